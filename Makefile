@@ -1,0 +1,58 @@
+# Thin wrapper over CMake. The usual LV2 packaging variables apply:
+#   make install PREFIX=/usr DESTDIR=/tmp/pkg
+PREFIX   ?= /usr/local
+DESTDIR  ?=
+LV2DIR   ?= $(PREFIX)/lib/lv2
+USERLV2  ?= $(HOME)/.lv2
+BUILD    ?= build
+JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
+BUNDLE   := vorna-phaser-stereo-ext.lv2
+
+# SKIP_DEPS=1 leaves the system alone (packagers, offline builds).
+ifeq ($(SKIP_DEPS),1)
+DEPS_CMD := true
+else
+DEPS_CMD := scripts/install-deps
+endif
+
+.PHONY: all deps build test demo bench install install-user uninstall uninstall-user clean format
+
+all: build
+
+deps:
+	@$(DEPS_CMD)
+
+build: deps
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+demo: build
+	@scripts/demo $(BUILD)
+
+bench: DEPS_CMD += --bench
+bench: build
+	@scripts/bench $(BUILD)
+
+install:
+	@test -f $(BUILD)/$(BUNDLE)/manifest.ttl || { echo "run 'make' first"; exit 1; }
+	install -d $(DESTDIR)$(LV2DIR)/$(BUNDLE)
+	cd $(BUILD)/$(BUNDLE) && install -m 644 manifest.ttl vorna-phaser-stereo-ext.ttl $(DESTDIR)$(LV2DIR)/$(BUNDLE)/ && install -m 755 vorna-phaser-stereo-ext.so $(DESTDIR)$(LV2DIR)/$(BUNDLE)/
+
+install-user: build
+	install -d $(USERLV2)/$(BUNDLE)
+	cd $(BUILD)/$(BUNDLE) && install -m 644 manifest.ttl vorna-phaser-stereo-ext.ttl $(USERLV2)/$(BUNDLE)/ && install -m 755 vorna-phaser-stereo-ext.so $(USERLV2)/$(BUNDLE)/
+
+uninstall:
+	rm -rf $(DESTDIR)$(LV2DIR)/$(BUNDLE)
+
+uninstall-user:
+	rm -rf $(USERLV2)/$(BUNDLE)
+
+clean:
+	rm -rf $(BUILD)
+
+format:
+	@git ls-files '*.cpp' '*.hpp' | xargs clang-format -i

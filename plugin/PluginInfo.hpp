@@ -1,0 +1,24 @@
+// Build-time identity and shape of the one plugin in this module. The framework,
+// the LV2 binding and the description generator all read it from here, so the
+// descriptor, the Turtle files and the plugin's own answers cannot drift apart.
+#pragma once
+
+#include <cstdint>
+
+#define VORNA_MAKER_DOMAIN "vorna-audio.org"
+
+namespace PluginInfo {
+
+inline constexpr char name[] = "Vorna phaser stereo ext";
+inline constexpr char label[] = "vorna-phaser-stereo-ext";
+inline constexpr char description[] = "A classic analog phaser effect (stereo), external LFO input";
+inline constexpr char maker[] = "Oren Valdis";
+inline constexpr char brand[] = "ORV";
+inline constexpr char uri[] = "http://" VORNA_MAKER_DOMAIN "/lv2/vorna-phaser-stereo-ext";
+inline constexpr char homePage[] = "https://" VORNA_MAKER_DOMAIN "/phaser-stereo-ext/";
+inline constexpr char licenseUrl[] = "https://spdx.org/licenses/ISC.html";
+
+inline constexpr uint32_t audioInputCount = 3;
+inline constexpr uint32_t audioOutputCount = 2;
+
+} // namespace PluginInfo
