@@ -1,0 +1,217 @@
+#include "tools/sweep/Sweep.hpp"
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+using VornaSweep::Shape;
+
+namespace {
+
+struct ValueCase
+{
+    Shape shape;
+    double phase;
+    float expected;
+};
+
+TEST(Sweep, ShapesOverOneCycle)
+{
+    const ValueCase cases[] = {
+        {Shape::RampUp, 0.0, 0.0f},
+        {Shape::RampUp, 0.25, 0.25f},
+        {Shape::RampUp, 0.999, 0.999f},
+        {Shape::RampDown, 0.0, 1.0f},
+        {Shape::RampDown, 0.25, 0.75f},
+        {Shape::Triangle, 0.0, 0.0f},
+        {Shape::Triangle, 0.25, 0.5f},
+        {Shape::Triangle, 0.5, 1.0f},
+        {Shape::Triangle, 0.75, 0.5f},
+        {Shape::Sine, 0.0, 0.0f},
+        {Shape::Sine, 0.25, 0.5f},
+        {Shape::Sine, 0.5, 1.0f},
+        {Shape::Sine, 0.75, 0.5f},
+        // The phase is a cycle position: whole cycles and negative offsets wrap.
+        {Shape::RampUp, 3.25, 0.25f},
+        {Shape::RampUp, -0.25, 0.75f},
+        {Shape::Triangle, -0.75, 0.5f},
+    };
+    for (const ValueCase& c : cases)
+        EXPECT_NEAR(VornaSweep::shapeValue(c.shape, c.phase), c.expected, 1e-6)
+            << VornaSweep::shapeName(c.shape) << " at " << c.phase;
+}
+
+TEST(Sweep, RatePhaseAndTempoPlaceSamples)
+{
+    // 0.5 Hz at 8000 Hz from a quarter cycle: frame n sits at 0.25 + n / 16000.
+    VornaSweep::Settings s;
+    s.shape = Shape::RampUp;
+    s.rateHz = 0.5;
+    s.phase = 0.25;
+    s.sampleRate = 8000.0;
+    std::array<float, 4> out{};
+    VornaSweep::generate(s, 12000, out.data(), out.size());
+    // Frame 12000 is 0.75 cycles on: 0.25 + 0.75 wraps to 0.
+    EXPECT_NEAR(out[0], 0.0f, 1e-6);
+    EXPECT_NEAR(out[1], 1.0f / 16000.0f, 1e-6);
+
+    // 120 BPM, 4 beats per cycle: 0.5 Hz, the same signal.
+    EXPECT_DOUBLE_EQ(VornaSweep::rateFromTempo(120.0, 4.0), 0.5);
+
+    // Far into a long file the position is still exact (no accumulated drift).
+    s.phase = 0.0;
+    s.rateHz = 3.0;
+    s.sampleRate = 48000.0;
+    VornaSweep::generate(s, 48000ull * 3600 + 4000, out.data(), 1);
+    EXPECT_NEAR(out[0], 0.25f, 1e-6);
+}
+
+struct ToolRun
+{
+    int exitCode;
+    std::string output; // stdout and stderr together
+};
+
+// Runs the tool in `dir` (the current folder when empty).
+ToolRun runTool(const std::string& args, const std::string& dir = "")
+{
+    const std::string cd = dir.empty() ? "" : "cd '" + dir + "' && ";
+    const std::string command = cd + "'" + VORNA_SWEEP_EXE + "' " + args + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ToolRun run{-1, ""};
+    if (pipe == nullptr)
+        return run;
+    char buffer[256];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        run.output.append(buffer, n);
+    const int status = pclose(pipe);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+struct TempDir
+{
+    std::filesystem::path path;
+    TempDir()
+    {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "vorna-sweep-test-XXXXXX").string();
+        path = mkdtemp(pattern.data());
+    }
+    ~TempDir() { std::filesystem::remove_all(path); }
+};
+
+std::string readBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(SweepTool, WritesMonoFloatWavWithTheGeneratedValues)
+{
+    TempDir dir;
+    const std::string file = (dir.path / "s.wav").string();
+    const ToolRun run = runTool("--shape triangle --tempo 90 --beats 2 --phase=0.1 --length 0.5 "
+                                "--sample-rate 44100 '" +
+                                file + "'");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+
+    SF_INFO info{};
+    SNDFILE* f = sf_open(file.c_str(), SFM_READ, &info);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(info.channels, 1);
+    EXPECT_EQ(info.samplerate, 44100);
+    EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    ASSERT_EQ(info.frames, 22050);
+    std::vector<float> got(size_t(info.frames)), want(got.size());
+    sf_readf_float(f, got.data(), info.frames);
+    sf_close(f);
+
+    VornaSweep::Settings s;
+    s.shape = Shape::Triangle;
+    s.rateHz = 0.75;
+    s.phase = 0.1;
+    s.sampleRate = 44100.0;
+    VornaSweep::generate(s, 0, want.data(), want.size());
+    EXPECT_EQ(got, want);
+
+    // The same arguments give the same bytes: no time stamps in the file.
+    const std::string again = (dir.path / "t.wav").string();
+    ASSERT_EQ(runTool("--shape triangle --tempo 90 --beats 2 --phase=0.1 --length 0.5 "
+                      "--sample-rate 44100 '" +
+                      again + "'")
+                  .exitCode,
+              0);
+    EXPECT_EQ(readBytes(file), readBytes(again));
+}
+
+TEST(SweepTool, HelpExplainsTheOptions)
+{
+    const ToolRun run = runTool("--help");
+    EXPECT_EQ(run.exitCode, 0);
+    for (const char* word : {"--shape", "--rate", "--tempo", "--beats", "--phase", "--length",
+                             "--sample-rate", "ramp-down", "triangle", "sine"})
+        EXPECT_NE(run.output.find(word), std::string::npos) << word;
+}
+
+TEST(SweepTool, BadArgumentsFailWithAMessage)
+{
+    struct Case
+    {
+        const char* args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"", "no output file given"},
+        {"a.wav b.wav", "more than one output file given"},
+        {"--speed 2 a.wav", "unknown option '--speed'"},
+        {"a.wav --rate", "option '--rate' needs a value"},
+        {"--rate fast a.wav", "'fast' is not a number (--rate)"},
+        {"--rate 1e999 a.wav", "'1e999' is not a number (--rate)"},
+        {"--rate 0 a.wav", "the rate must be above 0 Hz"},
+        {"--rate 30000 a.wav", "the rate must not exceed half the sample rate"},
+        {"--tempo -120 a.wav", "the tempo must be above 0 BPM"},
+        {"--beats 0 --tempo 120 a.wav", "the beats per cycle must be above 0"},
+        {"--beats 8 a.wav", "--beats needs --tempo"},
+        {"--rate 1 --tempo 120 a.wav", "--rate and --tempo exclude each other"},
+        {"--shape square a.wav", "unknown shape 'square'"},
+        {"--length 0 a.wav", "the length must be above 0 seconds"},
+        {"--length 1e-6 a.wav", "the length is shorter than one sample"},
+        {"--length 1e6 a.wav", "the length is too long for a WAV file"},
+        {"--sample-rate 44100.5 a.wav", "the sample rate must be a whole number"},
+        {"--sample-rate 100 a.wav", "the sample rate must be a whole number"},
+        {"--phase nan a.wav", "'nan' is not a number (--phase)"},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        // ToolRun inside the temporary folder so that a wrongly accepted case
+        // leaves nothing behind.
+        const ToolRun run = runTool(c.args, dir.path.string());
+        EXPECT_EQ(run.exitCode, 2) << c.args;
+        EXPECT_NE(run.output.find(std::string("vorna-sweep: ") + c.message), std::string::npos)
+            << c.args << " -> " << run.output;
+        EXPECT_NE(run.output.find("--help"), std::string::npos) << c.args;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path));
+}
+
+TEST(SweepTool, UnwritableOutputFails)
+{
+    const ToolRun run = runTool("--length 0.1 /nonexistent-dir/s.wav");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.output.find("vorna-sweep: cannot write '/nonexistent-dir/s.wav'"),
+              std::string::npos)
+        << run.output;
+}
+
+} // namespace

@@ -1,0 +1,223 @@
+#include "tools/sweep/Sweep.hpp"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace VornaSweep {
+
+namespace {
+
+constexpr double twoPi = 6.283185307179586;
+
+// WAV sizes are 32-bit: 2^29 float frames keep the data chunk well below 4 GiB.
+constexpr uint64_t maxFrames = uint64_t(1) << 29;
+constexpr double minSampleRate = 1000.0;
+constexpr double maxSampleRate = 768000.0;
+
+struct ShapeEntry
+{
+    const char* name;
+    Shape shape;
+};
+
+constexpr ShapeEntry shapes[] = {
+    {"ramp-up", Shape::RampUp},
+    {"ramp-down", Shape::RampDown},
+    {"triangle", Shape::Triangle},
+    {"sine", Shape::Sine},
+};
+
+bool parseNumber(const std::string& text, double& value)
+{
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtod(text.c_str(), &end);
+    return errno == 0 && end == text.c_str() + text.size() && std::isfinite(value);
+}
+
+} // namespace
+
+double rateFromTempo(double bpm, double beatsPerCycle)
+{
+    return bpm / 60.0 / beatsPerCycle;
+}
+
+float shapeValue(Shape shape, double cyclePhase)
+{
+    const double p = cyclePhase - std::floor(cyclePhase);
+    switch (shape) {
+    case Shape::RampUp:
+        return float(p);
+    case Shape::RampDown:
+        return float(1.0 - p);
+    case Shape::Triangle:
+        return float(p < 0.5 ? 2.0 * p : 2.0 - 2.0 * p);
+    case Shape::Sine:
+        // Raised cosine: starts at 0 like the other shapes, so a phase offset
+        // means the same thing whatever the shape.
+        return float(0.5 - 0.5 * std::cos(twoPi * p));
+    }
+    return 0.0f;
+}
+
+void generate(const Settings& settings, uint64_t firstFrame, float* out, size_t count)
+{
+    const double cyclesPerFrame = settings.rateHz / settings.sampleRate;
+    for (size_t i = 0; i < count; ++i) {
+        const double frame = double(firstFrame + i);
+        out[i] = shapeValue(settings.shape, settings.phase + frame * cyclesPerFrame);
+    }
+}
+
+uint64_t frameCount(double lengthSeconds, double sampleRate)
+{
+    const double frames = std::round(lengthSeconds * sampleRate);
+    if (!(frames > 0.0))
+        return 0;
+    if (frames > double(maxFrames))
+        return maxFrames + 1;
+    return uint64_t(frames);
+}
+
+const char* shapeName(Shape shape)
+{
+    for (const ShapeEntry& entry : shapes)
+        if (entry.shape == shape)
+            return entry.name;
+    return "?";
+}
+
+std::string parseArguments(const std::vector<std::string>& args, Options& options)
+{
+    bool haveRate = false, haveTempo = false, haveBeats = false;
+    double tempo = 0.0, beats = 4.0;
+
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string arg = args[i];
+        if (arg == "-h" || arg == "--help") {
+            options.help = true;
+            return "";
+        }
+        if (arg.size() < 2 || arg[0] != '-') {
+            if (!options.outputPath.empty())
+                return "more than one output file given ('" + options.outputPath + "' and '" + arg +
+                       "')";
+            options.outputPath = arg;
+            continue;
+        }
+
+        std::string value;
+        bool haveValue = false;
+        const size_t eq = arg.find('=');
+        if (arg.compare(0, 2, "--") == 0 && eq != std::string::npos) {
+            value = arg.substr(eq + 1);
+            arg = arg.substr(0, eq);
+            haveValue = true;
+        }
+
+        static const char* const known[] = {"--shape", "--rate",   "--tempo",      "--beats",
+                                            "--phase", "--length", "--sample-rate"};
+        bool isKnown = false;
+        for (const char* name : known)
+            isKnown = isKnown || arg == name;
+        if (!isKnown)
+            return "unknown option '" + arg + "'";
+        if (!haveValue) {
+            if (i + 1 >= args.size())
+                return "option '" + arg + "' needs a value";
+            value = args[++i];
+        }
+
+        if (arg == "--shape") {
+            bool found = false;
+            for (const ShapeEntry& entry : shapes)
+                if (value == entry.name) {
+                    options.settings.shape = entry.shape;
+                    found = true;
+                }
+            if (!found)
+                return "unknown shape '" + value + "' (use ramp-up, ramp-down, triangle or sine)";
+            continue;
+        }
+
+        double number = 0.0;
+        if (!parseNumber(value, number))
+            return "'" + value + "' is not a number (" + arg + ")";
+        if (arg == "--rate") {
+            if (!(number > 0.0))
+                return "the rate must be above 0 Hz";
+            options.settings.rateHz = number;
+            haveRate = true;
+        } else if (arg == "--tempo") {
+            if (!(number > 0.0))
+                return "the tempo must be above 0 BPM";
+            tempo = number;
+            haveTempo = true;
+        } else if (arg == "--beats") {
+            if (!(number > 0.0))
+                return "the beats per cycle must be above 0";
+            beats = number;
+            haveBeats = true;
+        } else if (arg == "--phase") {
+            options.settings.phase = number;
+        } else if (arg == "--length") {
+            if (!(number > 0.0))
+                return "the length must be above 0 seconds";
+            options.lengthSeconds = number;
+        } else { // --sample-rate
+            if (number != std::floor(number) || number < minSampleRate || number > maxSampleRate)
+                return "the sample rate must be a whole number from 1000 to 768000 Hz";
+            options.settings.sampleRate = number;
+        }
+    }
+
+    if (haveRate && haveTempo)
+        return "--rate and --tempo exclude each other";
+    if (haveBeats && !haveTempo)
+        return "--beats needs --tempo";
+    if (haveTempo)
+        options.settings.rateHz = rateFromTempo(tempo, beats);
+    if (options.settings.rateHz > options.settings.sampleRate / 2.0)
+        return "the rate must not exceed half the sample rate";
+    const uint64_t frames = frameCount(options.lengthSeconds, options.settings.sampleRate);
+    if (frames == 0)
+        return "the length is shorter than one sample";
+    if (frames > maxFrames)
+        return "the length is too long for a WAV file";
+    if (options.outputPath.empty())
+        return "no output file given";
+    return "";
+}
+
+std::string usage()
+{
+    return "Usage: vorna-sweep [OPTIONS] OUTPUT.wav\n"
+           "\n"
+           "Writes a sweep-position signal (mono, 32-bit float WAV) for the third input of\n"
+           "the Vorna phaser stereo ext plugin. One sweep cycle is one unit, 0 to 1.\n"
+           "\n"
+           "Options:\n"
+           "  --shape NAME        ramp-up (default), ramp-down, triangle or sine.\n"
+           "                      ramp-up runs the phaser's own sweep once per cycle;\n"
+           "                      triangle and sine go up and back, so the notches run\n"
+           "                      through the sweep and then retrace it.\n"
+           "  --rate HZ           cycles per second (default 0.5)\n"
+           "  --tempo BPM         sync to a tempo instead of --rate ...\n"
+           "  --beats N           ... with N beats per cycle (default 4)\n"
+           "  --phase CYCLES      start offset in cycles, e.g. 0.25 (default 0)\n"
+           "  --length SECONDS    length of the file (default 10)\n"
+           "  --sample-rate HZ    sample rate of the file (default 48000); use the\n"
+           "                      session's rate\n"
+           "  -h, --help          show this text\n"
+           "\n"
+           "Options also take the form --name=value.\n"
+           "\n"
+           "Examples:\n"
+           "  vorna-sweep --rate 0.25 --length 60 sweep.wav\n"
+           "  vorna-sweep --tempo 120 --beats 8 --shape triangle --length 32 sweep.wav\n";
+}
+
+} // namespace VornaSweep

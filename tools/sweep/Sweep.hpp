@@ -1,0 +1,64 @@
+// Sweep-position signals for the plugin's third input: one sweep cycle per unit,
+// so every shape stays within 0..1. The maths lives here, apart from the command
+// line, so that tests and the host benchmark can call it directly.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace VornaSweep {
+
+enum class Shape
+{
+    RampUp,   // 0 rising to 1: the plugin's own sweep, one pass per cycle
+    RampDown, // 1 falling to 0: the same sweep run backwards
+    Triangle, // 0 up to 1 at half a cycle, back to 0
+    Sine,     // 0.5 + 0.5 sin(2 pi phase): starts mid-way and rises
+};
+
+struct Settings
+{
+    Shape shape = Shape::RampUp;
+    double rateHz = 0.5; // cycles per second
+    double phase = 0.0;  // offset in cycles, any real value (wrapped)
+    double sampleRate = 48000.0;
+};
+
+// Cycles per second for a cycle of `beatsPerCycle` beats at `bpm` beats per minute.
+// Any thread, no allocation.
+double rateFromTempo(double bpm, double beatsPerCycle);
+
+// The shape's value at `cyclePhase` (taken modulo 1). Any thread, no allocation.
+float shapeValue(Shape shape, double cyclePhase);
+
+// Writes `count` samples starting at frame `firstFrame`. Each sample is computed
+// from its own frame number, so a long file written in pieces matches one written
+// at once and does not drift. Any thread, no allocation.
+void generate(const Settings& settings, uint64_t firstFrame, float* out, size_t count);
+
+// What the command line asked for.
+struct Options
+{
+    Settings settings;
+    double lengthSeconds = 10.0;
+    std::string outputPath;
+    bool help = false;
+};
+
+// Parses the arguments after the program name. Returns an empty string on
+// success, otherwise the message to show. Main thread, allocates.
+std::string parseArguments(const std::vector<std::string>& args, Options& options);
+
+// Frames a file of the given length holds at the given rate (rounded to nearest).
+// Any thread, no allocation.
+uint64_t frameCount(double lengthSeconds, double sampleRate);
+
+// Name of a shape as the command line spells it. Any thread, no allocation.
+const char* shapeName(Shape shape);
+
+// The --help text. Any thread, allocates.
+std::string usage();
+
+} // namespace VornaSweep
