@@ -1,0 +1,20 @@
+// Writes the bundle's Turtle files from what the plugin reports about itself.
+#pragma once
+
+#include "framework/PluginInternal.hpp"
+#include "framework/String.hpp"
+
+#include "lv2/core/lv2.h"
+
+// Builds the text of the plugin description file (without its final line feed).
+// Generator thread; allocates.
+Framework::String buildPluginDescription(const Framework::PluginAdapter& adapter);
+
+// Appends the lv2:port statement of all control ports; nothing without parameters.
+// Generator thread; allocates.
+void appendControlPorts(const Framework::PluginAdapter& adapter, Framework::String& text);
+
+// Called by a bundle-building tool with the module's file name without directory
+// and extension: writes manifest.ttl and <basename>.ttl into the current directory.
+// Generator thread (must not overlap an instantiation); allocates.
+LV2_SYMBOL_EXPORT void lv2_generate_ttl(const char* basename);
