@@ -33,6 +33,10 @@ public:
     friend String operator+(const String& string, const char* text) noexcept;
 
 private:
+    // Replaces the text by first + second in one new block (emptyText when empty).
+    void assignJoined(const char* first, size_t firstLength, const char* second,
+                      size_t secondLength) noexcept;
+
     char* fBuffer;
     size_t fLength;
 };
