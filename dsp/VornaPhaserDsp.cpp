@@ -1,0 +1,356 @@
+// The engine's wrapper: parameter table, shape table, sample-rate constants and
+// the per-call set-up around the processing kernels.
+#include "dsp/VornaPhaserDsp.hpp"
+#include "dsp/VornaPhaserDspInternal.hpp"
+
+#include <atomic>
+#include <cmath>
+#include <mutex>
+
+using namespace VornaPhaserDspDetail;
+
+float VornaPhaserDsp::sweepTable[128];
+
+namespace {
+
+struct ParameterInfo
+{
+    const char* name;
+    const char* shortName;
+    const char* symbol;
+    const char* unit;
+    VornaPhaserDsp::ParameterRange range;
+    bool isBoolean;
+    bool isInteger;
+    bool isLogarithmic;
+};
+
+constexpr uint32_t parameterCount = VornaPhaserDsp::NumActives + VornaPhaserDsp::NumPassives;
+
+const ParameterInfo parameterTable[parameterCount] = {
+    {"Bypass", "", "bypass", "", {0.0f, 0.0f, 1.0f}, true, true, false},
+    {"Color", "", "color", "", {1.0f, 0.0f, 1.0f}, true, true, false},
+    {"Feedback depth", "", "feedback_depth", "%", {75.0f, 0.0f, 99.0f}, false, true, false},
+    {"Feedback bass cut",
+     "Fb bass cut",
+     "feedback_hpf_cutoff",
+     "Hz",
+     {500.0f, 10.0f, 5000.0f},
+     false,
+     false,
+     true},
+    {"Dry/wet mix", "", "mix", "%", {50.0f, 0.0f, 100.0f}, false, true, false},
+    {"Stereo phase", "", "stereo_phase", "deg", {0.0f, -180.0f, 180.0f}, false, true, false},
+    {"Bypass meter", "", "bypass_meter", "", {0.0f, 0.0f, 1.0f}, false, false, false},
+};
+
+const ParameterInfo* parameterInfo(uint32_t index)
+{
+    return index < parameterCount ? &parameterTable[index] : nullptr;
+}
+
+// A rounded triangle: 1 at index 0, 0 at index 64, symmetric about 64.
+void fillSweepTable()
+{
+    for (int i = 0; i < 128; ++i) {
+        const float x = static_cast<float>(i) * 0.0078125f;
+        const float f = x - std::trunc(x);
+        const float m = f < 0.5f ? f : std::trunc(x) + 1.0f - x;
+        // 2.693442 is 2 asin(0.975) and 1.0256411 is 1 / 0.975, so that m = 0.5 gives 0.
+        VornaPhaserDsp::sweepTable[i] = std::fma(-std::sin(m * 2.693442f), 1.0256411f, 1.0f);
+    }
+}
+
+std::atomic<KernelChoice> requestedKernel{KernelChoice::automatic};
+
+Kernel chooseKernel()
+{
+    switch (requestedKernel.load(std::memory_order_relaxed)) {
+    case KernelChoice::baseline:
+        return processBaseline;
+    case KernelChoice::fma:
+        return fmaKernelAvailable() ? processFma : processBaseline;
+    case KernelChoice::automatic:
+        break;
+    }
+    return fmaKernelAvailable() ? processFma : processBaseline;
+}
+
+int32_t truncateSaturating(float value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value >= 2147483648.0f)
+        return INT32_MAX;
+    if (value <= -2147483648.0f)
+        return INT32_MIN;
+    return static_cast<int32_t>(value);
+}
+
+// Fills the closed forms of the smoothers for one pole; double precision keeps
+// them within a rounding of the sample-by-sample recursion.
+void fillSmootherTables(mydsp& dsp)
+{
+    const double pole = dsp.smoothPole;
+    double power = 1.0, sum = 0.0, ramp = 0.0, depthSum = 0.0;
+    for (int k = 0; k <= runLength; ++k) {
+        auto store = [](double value) {
+            // Tiny powers at very low rates would only be denormal noise.
+            return std::fabs(value) < 1e-30 ? 0.0f : static_cast<float>(value);
+        };
+        dsp.smoothPower[k] = store(power);
+        dsp.smoothSum[k] = store(sum);
+        dsp.depthRamp[k] = store(ramp);
+        dsp.depthSum[k] = store(depthSum);
+        // Step k -> k + 1 of y = pole * y + input, and of depthB fed by depthA.
+        sum = pole * sum + 1.0;
+        power *= pole;
+        ramp = pole * ramp + power;
+        depthSum = pole * depthSum + sum;
+    }
+}
+
+} // namespace
+
+namespace VornaPhaserDspDetail {
+
+bool fmaKernelAvailable() noexcept
+{
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+}
+
+void setKernelChoice(KernelChoice choice) noexcept
+{
+    requestedKernel.store(choice, std::memory_order_relaxed);
+}
+
+// VornaPhaserDsp is standard-layout with the DSP pointer as its only member.
+mydsp& dspOf(VornaPhaserDsp& engine) noexcept
+{
+    return *static_cast<mydsp*>(*reinterpret_cast<VornaPhaserDsp::BasicDsp**>(&engine));
+}
+
+const mydsp& dspOf(const VornaPhaserDsp& engine) noexcept
+{
+    return *static_cast<const mydsp*>(*reinterpret_cast<VornaPhaserDsp::BasicDsp* const*>(&engine));
+}
+
+} // namespace VornaPhaserDspDetail
+
+void mydsp::clearState() noexcept
+{
+    stereoOffset = cutoff = noteLow = noteHigh = 0.0f;
+    depthA = depthB = activeGain = dryGain = wetGain = 0.0f;
+    channel[0] = ChannelState{};
+    channel[1] = ChannelState{};
+}
+
+bool mydsp::stateIsFinite() const noexcept
+{
+    // x * 0 is 0 for every finite x and NaN otherwise, so one sum tells.
+    float probe = (stereoOffset + cutoff + noteLow + noteHigh + depthA + depthB) * 0.0f;
+    probe += (activeGain * 0.0f) + (dryGain * 0.0f) + (wetGain * 0.0f);
+    for (const ChannelState& c : channel) {
+        probe += c.inputMemory * 0.0f + c.feedbackMemory * 0.0f;
+        probe +=
+            c.stage0 * 0.0f + c.stage1 * 0.0f + c.stage2 * 0.0f + c.stage3 * 0.0f + c.stage4 * 0.0f;
+    }
+    return probe == 0.0f;
+}
+
+// Main thread; allocates the DSP object (may throw std::bad_alloc).
+VornaPhaserDsp::VornaPhaserDsp() : fDsp(new mydsp) {}
+
+// Main thread; frees the DSP object.
+VornaPhaserDsp::~VornaPhaserDsp()
+{
+    delete fDsp;
+}
+
+// Main thread; no allocation. The first call in the process fills the shape table.
+void VornaPhaserDsp::init(float sampleRate)
+{
+    static std::once_flag tableFilled;
+    std::call_once(tableFilled, fillSweepTable);
+
+    mydsp& d = dspOf(*this);
+    d.fSampleRate = truncateSaturating(sampleRate);
+
+    // Fractions go first; below 1 (and NaN) gives 1, above 192000 gives 192000.
+    const float truncated = std::trunc(sampleRate);
+    d.rate = truncated >= 1.0f ? (truncated <= 192000.0f ? truncated : 192000.0f) : 1.0f;
+
+    // Smoothers: one-pole low-passes with a 0.1 s time constant.
+    const float smoothTimeConstantS = 0.1f;
+    d.smoothPole = std::exp(-(1.0f / smoothTimeConstantS) / d.rate);
+    d.smoothGain = 1.0f - d.smoothPole;
+    // Input high-pass at 33 Hz; 207.34511 is 2 pi 33.
+    d.dcPole = std::exp(-207.34511f / d.rate);
+    d.depthGain = 0.01f * d.smoothGain;
+    d.invRate = 1.0f / d.rate;
+    d.dcGain = 0.5f * (1.0f + d.dcPole);
+    d.dcGainNeg = -d.dcGain;
+    // Note 69 is 440 Hz; 2764.6016 is 2 pi 440.
+    d.pitchScale = 2764.6016f / d.rate;
+
+    fillSmootherTables(d);
+    d.kernel = chooseKernel();
+    d.clearState();
+}
+
+// Audio or main thread; no allocation.
+void VornaPhaserDsp::clear()
+{
+    dspOf(*this).clearState();
+}
+
+// Audio thread; no allocation, no system calls.
+void VornaPhaserDsp::process(const float* inLeft, const float* inRight, const float* sweep,
+                             float* outLeft, float* outRight, int32_t count)
+{
+    if (count <= 0)
+        return;
+    mydsp& d = dspOf(*this);
+    if (d.kernel == nullptr) // init never ran: all constants are 0, so input passes through
+        d.kernel = processBaseline;
+
+    const bool colorOn = std::trunc(d.color) != 0.0f;
+    CallValues values;
+    values.stereoTarget = 1.0f + d.stereoPhase * 0.0027777778f;
+    values.cutoffTargetHz = d.feedbackHpfCutoff;
+    // Notes of 80 and 2200 Hz with Color on, 300 and 6000 Hz with it off.
+    values.noteLowTarget = colorOn ? 39.486820f : 62.369507f;
+    values.noteHighTarget = colorOn ? 96.863136f : 114.232643f;
+    values.feedbackScale = colorOn ? 1.0f : 0.1f;
+    values.feedbackDepth = d.feedbackDepth;
+    values.activeTarget = d.bypass > 0.5f ? 0.0f : 1.0f;
+    // Equal-power mix: 0.015707964 is pi / 200, a quarter turn over 0..100 %.
+    values.dryTarget = std::cos(d.mix * 0.015707964f);
+    values.wetTarget = std::sin(d.mix * 0.015707964f);
+    values.poleFactor = d.invRate * 6.2831855f;
+
+    d.kernel(d, values, inLeft, inRight, sweep, outLeft, outRight, count);
+    d.bypassMeter = d.activeGain;
+
+    // One bad sample from upstream must not mute the effect for good.
+    if (!d.stateIsFinite())
+        d.clearState();
+}
+
+// Any thread; no allocation.
+float VornaPhaserDsp::getParameter(uint32_t index) const
+{
+    const mydsp& d = dspOf(*this);
+    switch (index) {
+    case 0:
+        return d.bypass;
+    case 1:
+        return d.color;
+    case 2:
+        return d.feedbackDepth;
+    case 3:
+        return d.feedbackHpfCutoff;
+    case 4:
+        return d.mix;
+    case 5:
+        return d.stereoPhase;
+    case 6:
+        return d.bypassMeter;
+    default:
+        return 0.0f;
+    }
+}
+
+// Any thread between process calls; no allocation.
+void VornaPhaserDsp::setParameter(uint32_t index, float value)
+{
+    mydsp& d = dspOf(*this);
+    switch (index) {
+    case 0:
+        d.bypass = value;
+        break;
+    case 1:
+        d.color = value;
+        break;
+    case 2:
+        d.feedbackDepth = value;
+        break;
+    case 3:
+        d.feedbackHpfCutoff = value;
+        break;
+    case 4:
+        d.mix = value;
+        break;
+    case 5:
+        d.stereoPhase = value;
+        break;
+    default: // the passive meter and unknown indices are not writable
+        break;
+    }
+}
+
+// Any thread; no allocation.
+float VornaPhaserDsp::getBypass() const
+{
+    return dspOf(*this).bypass;
+}
+
+// Any thread; no allocation.
+float VornaPhaserDsp::getBypassMeter() const
+{
+    return dspOf(*this).bypassMeter;
+}
+
+// Static metadata below: any thread; no allocation.
+const char* VornaPhaserDsp::parameterName(uint32_t index)
+{
+    const ParameterInfo* info = parameterInfo(index);
+    return info ? info->name : nullptr;
+}
+
+const char* VornaPhaserDsp::parameterShortName(uint32_t index)
+{
+    const ParameterInfo* info = parameterInfo(index);
+    return info ? info->shortName : nullptr;
+}
+
+const char* VornaPhaserDsp::parameterSymbol(uint32_t index)
+{
+    const ParameterInfo* info = parameterInfo(index);
+    return info ? info->symbol : nullptr;
+}
+
+const char* VornaPhaserDsp::parameterUnit(uint32_t index)
+{
+    const ParameterInfo* info = parameterInfo(index);
+    return info ? info->unit : nullptr;
+}
+
+const VornaPhaserDsp::ParameterRange* VornaPhaserDsp::parameterRange(uint32_t index)
+{
+    const ParameterInfo* info = parameterInfo(index);
+    return info ? &info->range : nullptr;
+}
+
+bool VornaPhaserDsp::parameterIsTrigger(uint32_t)
+{
+    return false;
+}
+
+bool VornaPhaserDsp::parameterIsBoolean(uint32_t index)
+{
+    const ParameterInfo* info = parameterInfo(index);
+    return info && info->isBoolean;
+}
+
+bool VornaPhaserDsp::parameterIsInteger(uint32_t index)
+{
+    const ParameterInfo* info = parameterInfo(index);
+    return info && info->isInteger;
+}
+
+bool VornaPhaserDsp::parameterIsLogarithmic(uint32_t index)
+{
+    const ParameterInfo* info = parameterInfo(index);
+    return info && info->isLogarithmic;
+}

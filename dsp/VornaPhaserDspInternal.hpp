@@ -1,0 +1,150 @@
+// The engine's inside: the DSP object's fields, the values fixed per process
+// call and the two processing kernels. Only dsp/ and the engine's own tests and
+// benchmarks include this; the plugin sees VornaPhaserDsp.hpp alone.
+#pragma once
+
+#include "dsp/VornaPhaserDsp.hpp"
+
+#include <cstdint>
+
+namespace VornaPhaserDspDetail {
+
+// Runs are this long so that the per-sample values of a run fit in small stack arrays.
+constexpr int runLength = 32;
+
+// Largest float below 1: the allpass coefficient is kept under it, so that every
+// section keeps its pole inside the unit circle whatever the rate.
+constexpr float coefficientLimit = 0.99999994f;
+
+// Memories of one channel; each holds its recursion's output of the previous sample.
+struct ChannelState
+{
+    float inputMemory;
+    float feedbackMemory;
+    float stage0, stage1, stage2, stage3, stage4;
+};
+
+// Values that depend only on parameters, computed once at the start of a call.
+struct CallValues
+{
+    float stereoTarget;
+    float cutoffTargetHz;
+    float noteLowTarget;
+    float noteHighTarget;
+    float feedbackScale;
+    float feedbackDepth;
+    float activeTarget;
+    float dryTarget;
+    float wetTarget;
+    float poleFactor;
+};
+
+} // namespace VornaPhaserDspDetail
+
+class mydsp;
+
+namespace VornaPhaserDspDetail {
+using Kernel = void (*)(mydsp& dsp, const CallValues& values, const float* inLeft,
+                        const float* inRight, const float* sweep, float* outLeft, float* outRight,
+                        int32_t count);
+} // namespace VornaPhaserDspDetail
+
+// The DSP object. Field names follow the engine's equations.
+class mydsp : public VornaPhaserDsp::BasicDsp
+{
+public:
+    // Sample rate as given to init, truncated; kept for reference only.
+    int32_t fSampleRate = 0;
+
+    // Sample-rate constants.
+    float rate = 1.0f;
+    float smoothPole = 0.0f;
+    float smoothGain = 0.0f;
+    float dcPole = 0.0f;
+    float depthGain = 0.0f;
+    float invRate = 0.0f;
+    float dcGain = 0.0f;
+    float dcGainNeg = 0.0f;
+    float pitchScale = 0.0f;
+
+    // Closed forms of the smoothers over k = 0..32 samples of a run, filled by init:
+    // y(k) = smoothPower[k] * y(0) + smoothSum[k] * input, and for the cascaded
+    // depthB: depthB(k) = smoothPower[k] * depthB(0)
+    //                     + gainB * (depthRamp[k] * depthA(0) + depthSum[k] * inputA).
+    float smoothPower[VornaPhaserDspDetail::runLength + 1] = {};
+    float smoothSum[VornaPhaserDspDetail::runLength + 1] = {};
+    float depthRamp[VornaPhaserDspDetail::runLength + 1] = {};
+    float depthSum[VornaPhaserDspDetail::runLength + 1] = {};
+
+    // Active parameters (indices 0 to 5) and the passive bypass meter (index 6).
+    float bypass = 0.0f;
+    float color = 1.0f;
+    float feedbackDepth = 75.0f;
+    float feedbackHpfCutoff = 500.0f;
+    float mix = 50.0f;
+    float stereoPhase = 0.0f;
+    // 0 until the first process call, as a cleared engine would report.
+    float bypassMeter = 0.0f;
+
+    // Signal state shared by both channels.
+    float stereoOffset = 0.0f;
+    float cutoff = 0.0f;
+    float noteLow = 0.0f;
+    float noteHigh = 0.0f;
+    float depthA = 0.0f;
+    float depthB = 0.0f;
+    float activeGain = 0.0f;
+    float dryGain = 0.0f;
+    float wetGain = 0.0f;
+    VornaPhaserDspDetail::ChannelState channel[2] = {};
+
+    // Chosen by init from what the processor offers.
+    VornaPhaserDspDetail::Kernel kernel = nullptr;
+
+    // Any thread; no allocation.
+    void clearState() noexcept;
+    // Audio thread; no allocation. True when every signal state value is finite.
+    bool stateIsFinite() const noexcept;
+};
+
+namespace VornaPhaserDspDetail {
+
+// Both kernels compute the equations sample for sample; they differ only in the
+// instructions they may use. Audio thread; no allocation.
+void processBaseline(mydsp& dsp, const CallValues& values, const float* inLeft,
+                     const float* inRight, const float* sweep, float* outLeft, float* outRight,
+                     int32_t count);
+void processFma(mydsp& dsp, const CallValues& values, const float* inLeft, const float* inRight,
+                const float* sweep, float* outLeft, float* outRight, int32_t count);
+
+// Whether this processor (and its operating system) can run processFma.
+bool fmaKernelAvailable() noexcept;
+
+// Which kernel later init calls choose. Automatic is the product's only setting;
+// the others let tests and benchmarks measure each kernel. Any thread; no allocation.
+enum class KernelChoice
+{
+    automatic,
+    baseline,
+    fma
+};
+void setKernelChoice(KernelChoice choice) noexcept;
+
+// The DSP object behind an engine, for inspection by tests.
+mydsp& dspOf(VornaPhaserDsp& engine) noexcept;
+const mydsp& dspOf(const VornaPhaserDsp& engine) noexcept;
+
+// Brings a sweep value into [0, 1): in-range values pass unchanged, others wrap
+// as cycle positions, NaN and infinities become 0.
+static inline float wrapPosition(float position) noexcept
+{
+    if (position >= 0.0f && position < 1.0f)
+        return position;
+    if (!__builtin_isfinite(position))
+        return 0.0f;
+    float wrapped = position - __builtin_floorf(position);
+    // A tiny negative value wraps to just below 1, which rounds to 1.
+    return wrapped < 1.0f ? wrapped : 0.0f;
+}
+
+} // namespace VornaPhaserDspDetail
