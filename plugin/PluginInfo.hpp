@@ -18,6 +18,11 @@ inline constexpr char uri[] = "http://" VORNA_MAKER_DOMAIN "/lv2/vorna-phaser-st
 inline constexpr char homePage[] = "https://" VORNA_MAKER_DOMAIN "/phaser-stereo-ext/";
 inline constexpr char licenseUrl[] = "https://spdx.org/licenses/ISC.html";
 
+// Three packed 8-bit numbers: 0.1.2.
+inline constexpr uint32_t version = (0u << 16) | (1u << 8) | 2u;
+// 'vrn1', first character in the most significant byte.
+inline constexpr int64_t uniqueId = ('v' << 24) | ('r' << 16) | ('n' << 8) | '1';
+
 inline constexpr uint32_t audioInputCount = 3;
 inline constexpr uint32_t audioOutputCount = 2;
 

@@ -1,0 +1,69 @@
+// Treats denormal numbers as zero for the lifetime of a scope and then puts the
+// processor's floating-point control state back exactly as it was. Audio thread;
+// no allocation, no system calls.
+#pragma once
+
+#include <cstdint>
+
+#if defined(__SSE__) || defined(__x86_64__) || defined(_M_X64)
+#include <xmmintrin.h>
+#define VORNA_FLUSH_TO_ZERO_SSE 1
+#elif defined(__aarch64__)
+#define VORNA_FLUSH_TO_ZERO_FPCR 1
+#endif
+
+class ScopedFlushToZero
+{
+public:
+#if defined(VORNA_FLUSH_TO_ZERO_SSE)
+    // MXCSR: flush-to-zero (results) and denormals-are-zero (inputs).
+    static constexpr uint32_t bits = 0x8000 | 0x0040;
+
+    ScopedFlushToZero() noexcept : fSaved(_mm_getcsr())
+    {
+        _mm_setcsr(fSaved | bits);
+    }
+    ~ScopedFlushToZero()
+    {
+        _mm_setcsr(fSaved);
+    }
+
+private:
+    const uint32_t fSaved;
+#elif defined(VORNA_FLUSH_TO_ZERO_FPCR)
+    // FPCR.FZ, which covers both results and inputs.
+    static constexpr uint64_t bits = 0x1000000;
+
+    ScopedFlushToZero() noexcept : fSaved(read())
+    {
+        write(fSaved | bits);
+    }
+    ~ScopedFlushToZero()
+    {
+        write(fSaved);
+    }
+
+private:
+    static uint64_t read() noexcept
+    {
+        uint64_t value;
+        __asm__ __volatile__("mrs %0, fpcr" : "=r"(value));
+        return value;
+    }
+    static void write(uint64_t value) noexcept
+    {
+        __asm__ __volatile__("msr fpcr, %0" : : "r"(value) : "memory");
+    }
+
+    const uint64_t fSaved;
+#else
+    // No known control register here: processing runs in the default mode.
+    static constexpr uint32_t bits = 0;
+
+    ScopedFlushToZero() noexcept {}
+#endif
+
+public:
+    ScopedFlushToZero(const ScopedFlushToZero&) = delete;
+    ScopedFlushToZero& operator=(const ScopedFlushToZero&) = delete;
+};
