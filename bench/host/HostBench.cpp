@@ -95,7 +95,7 @@ void fillNoise(std::vector<float>& out, uint32_t seed)
 class Runner
 {
 public:
-    // Main thread, allocates. Leaves `instance` null and `problem` set on failure.
+    // Main thread, allocates. On failure ok() is false and `problem` says why.
     Runner(const LilvPlugin* plugin, const Candidate& candidate, LilvWorld* world,
            const LV2_Feature* const* features, UridMap& urids, std::string& problem)
         : fSequenceType(urids(LV2_ATOM__Sequence)), fChunkType(urids(LV2_ATOM__Chunk))
@@ -334,6 +334,19 @@ int main()
                                    double(frames));
             }
         }
+        // A plugin that skips its work would look fast: check that ours, run once
+        // more, wrote finite samples that differ from its input.
+        runners[0]->pass(signals, block);
+        bool finite = true, processed = false;
+        for (size_t c = 0; c < 2; ++c)
+            for (size_t i = 0; i < signalFrames - signalFrames % block; ++i) {
+                finite = finite && std::isfinite(signals.outputs[c][i]);
+                processed = processed || signals.outputs[c][i] != signals.inputs[c][i];
+            }
+        if (!finite || !processed)
+            std::printf("warning: at block size %u our output is %s: its timing means little\n",
+                        block, finite ? "a copy of its input" : "not finite");
+
         std::vector<Result> row(runners.size());
         for (size_t k = 0; k < runners.size(); ++k)
             if (!times[k].empty())
