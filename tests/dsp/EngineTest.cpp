@@ -1,0 +1,468 @@
+// The engine's parameter model, lifecycle and the audible results of its
+// equations: fade times, sweep range, block handling and the guards on bad input.
+#include "tests/dsp/DspTestSupport.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+using VornaPhaserDspDetail::dspOf;
+
+struct Stereo
+{
+    std::vector<float> left, right;
+};
+
+// Runs the engine over the inputs in blocks of the given length.
+Stereo run(VornaPhaserDsp& dsp, const std::vector<float>& left, const std::vector<float>& right,
+           const std::vector<float>& sweep, size_t block = 256)
+{
+    Stereo out{std::vector<float>(left.size()), std::vector<float>(left.size())};
+    for (size_t at = 0; at < left.size(); at += block) {
+        const int32_t len = static_cast<int32_t>(std::min(block, left.size() - at));
+        dsp.process(&left[at], &right[at], &sweep[at], &out.left[at], &out.right[at], len);
+    }
+    return out;
+}
+
+TEST(Constants, InitDerivesAndClampsTheRate)
+{
+    struct Row
+    {
+        float argument;
+        int32_t integerRate;
+        float rate;
+    };
+    const Row rows[] = {{1, 1, 1},
+                        {48000, 48000, 48000},
+                        {192000, 192000, 192000},
+                        {44100.9f, 44100, 44100},
+                        {0, 0, 1},
+                        {-5, -5, 1},
+                        {std::numeric_limits<float>::quiet_NaN(), 0, 1},
+                        {250000, 250000, 192000}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.argument);
+        VornaPhaserDsp dsp;
+        dsp.init(row.argument);
+        EXPECT_EQ(dspOf(dsp).fSampleRate, row.integerRate);
+        EXPECT_EQ(dspOf(dsp).rate, row.rate);
+    }
+}
+
+TEST(Constants, MatchTheTabulatedValues)
+{
+    struct Column
+    {
+        float rate, smoothPole, smoothGain, dcPole, depthGain, invRate, dcGain, pitchScale;
+    };
+    const Column columns[] = {
+        {1, 4.5399931e-05f, 0.99995458f, 0, 0.0099995453f, 1, 0.5f, 2764.6016f},
+        {48000, 0.99979168f, 0.00020831823f, 0.99568963f, 2.0831824e-06f, 2.0833333e-05f,
+         0.99784482f, 0.057595868f},
+        {192000, 0.99994791f, 5.209446e-05f, 0.99892068f, 5.2094458e-07f, 5.2083333e-06f,
+         0.99946034f, 0.014398967f},
+        // Clamped to the 192000 column.
+        {250000, 0.99994791f, 5.209446e-05f, 0.99892068f, 5.2094458e-07f, 5.2083333e-06f,
+         0.99946034f, 0.014398967f},
+    };
+    for (const Column& col : columns) {
+        SCOPED_TRACE(col.rate);
+        VornaPhaserDsp dsp;
+        dsp.init(col.rate);
+        const mydsp& d = dspOf(dsp);
+        EXPECT_FLOAT_EQ(d.smoothPole, col.smoothPole);
+        EXPECT_FLOAT_EQ(d.smoothGain, col.smoothGain);
+        EXPECT_FLOAT_EQ(d.dcPole, col.dcPole);
+        EXPECT_FLOAT_EQ(d.depthGain, col.depthGain);
+        EXPECT_FLOAT_EQ(d.invRate, col.invRate);
+        EXPECT_FLOAT_EQ(d.dcGain, col.dcGain);
+        EXPECT_EQ(d.dcGainNeg, -d.dcGain);
+        EXPECT_FLOAT_EQ(d.pitchScale, col.pitchScale);
+    }
+}
+
+TEST(SweepTable, HasTheListedShape)
+{
+    VornaPhaserDsp dsp;
+    dsp.init(48000);
+    const float* table = VornaPhaserDsp::sweepTable;
+    const std::pair<int, float> listed[] = {{0, 1.0f},         {1, 0.97841954f},
+                                            {16, 0.66117376f}, {32, 0.36039329f},
+                                            {48, 0.13143227f}, {63, 0.0050166128f}};
+    for (auto [index, value] : listed)
+        EXPECT_FLOAT_EQ(table[index], value) << "index " << index;
+    EXPECT_NEAR(table[64], 0.0f, 1e-7f);
+    for (int i = 1; i < 128; ++i)
+        EXPECT_EQ(table[i], table[128 - i]) << "index " << i;
+}
+
+TEST(Parameters, DefaultsAccessAndNeutralAnswers)
+{
+    VornaPhaserDsp dsp;
+    const float defaults[6] = {0, 1, 75, 500, 50, 0};
+    for (uint32_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(dsp.getParameter(i), defaults[i]) << i;
+        EXPECT_EQ(VornaPhaserDsp::parameterRange(i)->def, defaults[i]) << i;
+    }
+    EXPECT_EQ(dsp.getParameter(6), 0.0f); // the meter before any processing
+    EXPECT_EQ(dsp.getParameter(7), 0.0f);
+
+    dsp.setParameter(2, 150);
+    EXPECT_EQ(dsp.getParameter(2), 150.0f); // stored without clamping
+    dsp.setParameter(0, 0.7f);
+    EXPECT_EQ(dsp.getBypass(), 0.7f);
+    dsp.setParameter(6, 0.5f);
+    dsp.setParameter(9, 3.0f);
+    EXPECT_EQ(dsp.getBypassMeter(), 0.0f);
+    EXPECT_EQ(dsp.getParameter(9), 0.0f);
+
+    // Parameters survive init and clear.
+    dsp.init(44100);
+    dsp.clear();
+    EXPECT_EQ(dsp.getParameter(2), 150.0f);
+    EXPECT_EQ(dsp.getBypass(), 0.7f);
+}
+
+TEST(Parameters, StaticMetadata)
+{
+    struct Row
+    {
+        const char *name, *shortName, *symbol, *unit;
+        float def, min, max;
+        bool isBoolean, isInteger, isLogarithmic;
+    };
+    const Row rows[7] = {
+        {"Bypass", "", "bypass", "", 0, 0, 1, true, true, false},
+        {"Color", "", "color", "", 1, 0, 1, true, true, false},
+        {"Feedback depth", "", "feedback_depth", "%", 75, 0, 99, false, true, false},
+        {"Feedback bass cut", "Fb bass cut", "feedback_hpf_cutoff", "Hz", 500, 10, 5000, false,
+         false, true},
+        {"Dry/wet mix", "", "mix", "%", 50, 0, 100, false, true, false},
+        {"Stereo phase", "", "stereo_phase", "deg", 0, -180, 180, false, true, false},
+        {"Bypass meter", "", "bypass_meter", "", 0, 0, 1, false, false, false},
+    };
+    for (uint32_t i = 0; i < 7; ++i) {
+        SCOPED_TRACE(i);
+        const Row& r = rows[i];
+        EXPECT_STREQ(VornaPhaserDsp::parameterName(i), r.name);
+        EXPECT_STREQ(VornaPhaserDsp::parameterShortName(i), r.shortName);
+        EXPECT_STREQ(VornaPhaserDsp::parameterSymbol(i), r.symbol);
+        EXPECT_STREQ(VornaPhaserDsp::parameterUnit(i), r.unit);
+        const VornaPhaserDsp::ParameterRange* range = VornaPhaserDsp::parameterRange(i);
+        ASSERT_NE(range, nullptr);
+        EXPECT_EQ(range->def, r.def);
+        EXPECT_EQ(range->min, r.min);
+        EXPECT_EQ(range->max, r.max);
+        EXPECT_FALSE(VornaPhaserDsp::parameterIsTrigger(i));
+        EXPECT_EQ(VornaPhaserDsp::parameterIsBoolean(i), r.isBoolean);
+        EXPECT_EQ(VornaPhaserDsp::parameterIsInteger(i), r.isInteger);
+        EXPECT_EQ(VornaPhaserDsp::parameterIsLogarithmic(i), r.isLogarithmic);
+    }
+    for (uint32_t i : {7u, 100u, 0xffffffffu}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(VornaPhaserDsp::parameterName(i), nullptr);
+        EXPECT_EQ(VornaPhaserDsp::parameterShortName(i), nullptr);
+        EXPECT_EQ(VornaPhaserDsp::parameterSymbol(i), nullptr);
+        EXPECT_EQ(VornaPhaserDsp::parameterUnit(i), nullptr);
+        EXPECT_EQ(VornaPhaserDsp::parameterRange(i), nullptr);
+        EXPECT_FALSE(VornaPhaserDsp::parameterIsTrigger(i));
+        EXPECT_FALSE(VornaPhaserDsp::parameterIsBoolean(i));
+        EXPECT_FALSE(VornaPhaserDsp::parameterIsInteger(i));
+        EXPECT_FALSE(VornaPhaserDsp::parameterIsLogarithmic(i));
+    }
+}
+
+// The remaining tests run on every kernel the machine has.
+class Engine : public ::testing::TestWithParam<DspTest::Kernel>
+{
+protected:
+    DspTest::KernelScope kernel{GetParam().choice};
+};
+
+TEST_P(Engine, ClearAndEmptyCallsLeaveWhatTheyShould)
+{
+    VornaPhaserDsp dsp;
+    dsp.init(48000);
+    const std::vector<float> in = DspTest::noise(512, 3), sweep = DspTest::ramp(512, 1, 48000);
+    run(dsp, in, in, sweep);
+    const float meter = dsp.getBypassMeter();
+    ASSERT_GT(meter, 0.0f);
+
+    // count 0 (and below) touches nothing.
+    const mydsp before = dspOf(dsp);
+    float outL[4] = {7, 7, 7, 7}, outR[4] = {7, 7, 7, 7};
+    dsp.process(in.data(), in.data(), sweep.data(), outL, outR, 0);
+    dsp.process(in.data(), in.data(), sweep.data(), outL, outR, -3);
+    EXPECT_EQ(outL[0], 7.0f);
+    EXPECT_EQ(outR[3], 7.0f);
+    EXPECT_EQ(std::memcmp(&before.stereoOffset, &dspOf(dsp).stereoOffset,
+                          sizeof(float) * 9 + sizeof before.channel),
+              0);
+    EXPECT_EQ(dsp.getBypassMeter(), meter);
+
+    // clear zeroes the signal state and keeps the meter.
+    dsp.clear();
+    const mydsp& d = dspOf(dsp);
+    EXPECT_EQ(d.activeGain, 0.0f);
+    EXPECT_EQ(d.noteHigh, 0.0f);
+    EXPECT_EQ(d.channel[1].stage4, 0.0f);
+    EXPECT_EQ(dsp.getBypassMeter(), meter);
+}
+
+TEST_P(Engine, SplitBlocksAndInPlaceProcessingGiveTheSameOutput)
+{
+    const size_t n = 200;
+    const std::vector<float> left = DspTest::noise(n, 4), right = DspTest::noise(n, 5);
+    const std::vector<float> sweep = DspTest::triangle(n, 40, 48000);
+
+    VornaPhaserDsp whole;
+    whole.init(48000);
+    whole.setParameter(5, 90);
+    const Stereo expected = run(whole, left, right, sweep, n);
+
+    VornaPhaserDsp split;
+    split.init(48000);
+    split.setParameter(5, 90);
+    std::vector<float> inL = left, inR = right; // processed in place
+    size_t at = 0;
+    for (int32_t len : {1, 7, 31, 32, 33, 96}) {
+        split.process(&inL[at], &inR[at], &sweep[at], &inL[at], &inR[at], len);
+        at += len;
+    }
+    ASSERT_EQ(at, n);
+    for (size_t k = 0; k < n; ++k) {
+        EXPECT_NEAR(inL[k], expected.left[k], 1e-6f) << k;
+        EXPECT_NEAR(inR[k], expected.right[k], 1e-6f) << k;
+    }
+    EXPECT_FLOAT_EQ(split.getBypassMeter(), whole.getBypassMeter());
+
+    // In place over the same blocks is exact.
+    VornaPhaserDsp inPlace;
+    inPlace.init(48000);
+    inPlace.setParameter(5, 90);
+    inL = left;
+    inR = right;
+    inPlace.process(inL.data(), inR.data(), sweep.data(), inL.data(), inR.data(), n);
+    EXPECT_EQ(inL, expected.left);
+    EXPECT_EQ(inR, expected.right);
+}
+
+TEST_P(Engine, BypassedFromTheStartPassesInputUnchanged)
+{
+    VornaPhaserDsp dsp;
+    dsp.setParameter(0, 1);
+    dsp.init(48000);
+    const std::vector<float> left = DspTest::noise(4800, 6), right = DspTest::noise(4800, 7);
+    const Stereo out = run(dsp, left, right, DspTest::ramp(4800, 2, 48000));
+    EXPECT_EQ(out.left, left);
+    EXPECT_EQ(out.right, right);
+    EXPECT_EQ(dsp.getBypassMeter(), 0.0f);
+}
+
+TEST_P(Engine, BypassFadeEndsAfterAbout44200Samples)
+{
+    VornaPhaserDsp dsp;
+    dsp.init(48000);
+    const std::vector<float> in = DspTest::noise(96000, 8), sweep = DspTest::ramp(96000, 1, 48000);
+    run(dsp, in, in, sweep);
+    // A float smoother stalls where its step drops below half an ulp: some 1.4e-4 short.
+    ASSERT_NEAR(dsp.getBypassMeter(), 1.0f, 2e-4f);
+
+    dsp.setParameter(0, 1);
+    float l, r;
+    int samples = 0;
+    while (dsp.getBypassMeter() >= 1e-4f && samples < 50000) {
+        dsp.process(&in[samples], &in[samples], &sweep[samples], &l, &r, 1);
+        ++samples;
+    }
+    EXPECT_NEAR(samples, 44210, 30);
+
+    // And back: the effect fades in at the same rate.
+    dsp.setParameter(0, 0);
+    std::vector<float> outL(4800), outR(4800);
+    dsp.process(in.data(), in.data(), sweep.data(), outL.data(), outR.data(), 4800);
+    EXPECT_NEAR(dsp.getBypassMeter(), 1.0f - std::exp(-1.0f), 1e-3f);
+}
+
+TEST_P(Engine, MixSettlesOnEqualPowerGains)
+{
+    VornaPhaserDsp dsp;
+    dsp.init(48000);
+    const std::vector<float> in = DspTest::noise(96000, 9), sweep = DspTest::ramp(96000, 1, 48000);
+    run(dsp, in, in, sweep);
+    // Within the stall of a float smoother (see the bypass fade).
+    EXPECT_NEAR(dspOf(dsp).dryGain, 0.70710677f, 3e-4f);
+    EXPECT_NEAR(dspOf(dsp).wetGain, 0.70710677f, 3e-4f);
+
+    // Mix 0 settles at the unfiltered input.
+    dsp.setParameter(4, 0);
+    run(dsp, in, in, sweep);
+    const Stereo out = run(dsp, in, in, sweep);
+    for (size_t k = 0; k < in.size(); k += 97)
+        EXPECT_NEAR(out.left[k], in[k], 3e-4f * std::fabs(in[k]) + 1e-6f) << k;
+}
+
+// Complex gain of the engine for a sine at frequencyHz, measured over whole periods.
+std::complex<double> measuredGain(const std::vector<float>& out, size_t from, size_t length,
+                                  double frequencyHz, double rate)
+{
+    std::complex<double> sum = 0;
+    for (size_t k = from; k < from + length; ++k)
+        sum += static_cast<double>(out[k]) * std::polar(1.0, -2 * M_PI * frequencyHz * k / rate);
+    // The input is sin, i.e. the projection of a unit sine is -i/2.
+    return sum / (static_cast<double>(length) * std::complex<double>(0, -0.5));
+}
+
+// Input high-pass followed by four allpass sections at cornerHz, as the equations give them.
+std::complex<double> expectedGain(double frequencyHz, double cornerHz, const mydsp& d)
+{
+    const std::complex<double> zInv = std::polar(1.0, -2 * M_PI * frequencyHz / d.rate);
+    const double c = 2 * M_PI * cornerHz / d.rate - 1;
+    const std::complex<double> highPass =
+        static_cast<double>(d.dcGain) * (1.0 - zInv) / (1.0 - static_cast<double>(d.dcPole) * zInv);
+    return highPass * std::pow((c + zInv) / (1.0 + c * zInv), 4);
+}
+
+TEST_P(Engine, ConstantSweepSettlesAtTheEndsOfTheRange)
+{
+    struct Row
+    {
+        float color, position;
+        double cornerHz;
+    };
+    const Row rows[] = {{1, 0.0f, 2200}, {1, 0.5f, 80}, {0, 0.0f, 6000}, {0, 0.5f, 300}};
+    const double rate = 48000, probeHz = 1000;
+    const size_t n = 4 * 48000;
+    std::vector<float> sine(n);
+    for (size_t k = 0; k < n; ++k)
+        sine[k] = static_cast<float>(std::sin(2 * M_PI * probeHz * k / rate));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.cornerHz);
+        VornaPhaserDsp dsp;
+        dsp.setParameter(1, row.color);
+        dsp.setParameter(2, 0);   // no feedback: a plain allpass chain
+        dsp.setParameter(4, 100); // wet only
+        dsp.init(rate);
+        const Stereo out = run(dsp, sine, sine, std::vector<float>(n, row.position));
+        const std::complex<double> gain = measuredGain(out.left, n - 48000, 48000, probeHz, rate);
+        const std::complex<double> expected = expectedGain(probeHz, row.cornerHz, dspOf(dsp));
+        // The note smoothers settle a few hundredths of a semitone short of their
+        // targets (float stall), which moves the phase by a few thousandths.
+        EXPECT_NEAR(gain.real(), expected.real(), 6e-3);
+        EXPECT_NEAR(gain.imag(), expected.imag(), 6e-3);
+        // The right channel at stereo phase 0 sits at (nearly) the same place.
+        const std::complex<double> right = measuredGain(out.right, n - 48000, 48000, probeHz, rate);
+        EXPECT_NEAR(std::abs(right - gain), 0.0, 1e-2);
+    }
+}
+
+TEST_P(Engine, StaysBoundedAtEveryRate)
+{
+    // Below about 18850 Hz (6912 Hz with Color on) the top of the range would put
+    // the allpass coefficient at or above 1.
+    for (float rate : {1.0f, 100.0f, 4000.0f, 11025.0f, 16000.0f}) {
+        for (float color : {0.0f, 1.0f}) {
+            SCOPED_TRACE(testing::Message() << rate << " Hz, color " << color);
+            VornaPhaserDsp dsp;
+            dsp.setParameter(1, color);
+            dsp.setParameter(2, 99);
+            dsp.init(rate);
+            const size_t n = 100000;
+            const std::vector<float> in = DspTest::noise(n, 10, 1.0f);
+            const Stereo out = run(dsp, in, in, DspTest::triangle(n, 3, 16000));
+            float peak = 0;
+            for (size_t k = 0; k < n; ++k)
+                peak = std::max({peak, std::fabs(out.left[k]), std::fabs(out.right[k])});
+            EXPECT_LT(peak, 100.0f);
+        }
+    }
+}
+
+TEST_P(Engine, RecoversFromNonFiniteInput)
+{
+    for (float bad : {std::numeric_limits<float>::quiet_NaN(),
+                      std::numeric_limits<float>::infinity(), -3e38f}) {
+        SCOPED_TRACE(bad);
+        VornaPhaserDsp dsp;
+        dsp.init(48000);
+        std::vector<float> in = DspTest::noise(4096, 11);
+        const std::vector<float> sweep = DspTest::ramp(4096, 1, 48000);
+        run(dsp, in, in, sweep);
+        in[100] = bad;
+        in[101] = bad; // -3e38 twice overflows inside the filters
+        std::vector<float> outL(256), outR(256);
+        dsp.process(in.data(), in.data(), sweep.data(), outL.data(), outR.data(), 256);
+        // The call that met the bad sample reset the state...
+        EXPECT_EQ(dspOf(dsp).activeGain, 0.0f);
+        // ...so finite input gives finite output again from the next call on.
+        const Stereo out = run(dsp, std::vector<float>(in.begin() + 256, in.end()),
+                               std::vector<float>(in.begin() + 256, in.end()),
+                               std::vector<float>(sweep.begin() + 256, sweep.end()));
+        for (size_t k = 0; k < out.left.size(); ++k)
+            ASSERT_TRUE(std::isfinite(out.left[k]) && std::isfinite(out.right[k])) << k;
+    }
+}
+
+TEST_P(Engine, SweepWrapsAsACyclePosition)
+{
+    const size_t n = 4096;
+    const std::vector<float> in = DspTest::noise(n, 12);
+    auto render = [&](const std::vector<float>& sweep) {
+        VornaPhaserDsp dsp;
+        dsp.setParameter(5, 90);
+        dsp.init(48000);
+        return run(dsp, in, in, sweep).left;
+    };
+    auto constant = [&](float v) { return std::vector<float>(n, v); };
+
+    // Whole cycles away from an in-range position give exactly the same output.
+    const std::pair<float, float> sameCycle[] = {
+        {-0.25f, 0.75f}, {1.25f, 0.25f}, {2.5f, 0.5f}, {-3.75f, 0.25f}, {1.0f, 0.0f}};
+    for (auto [outside, inside] : sameCycle)
+        EXPECT_EQ(render(constant(outside)), render(constant(inside))) << outside;
+
+    // Non-finite positions, and tiny negative ones that wrap to 1 when rounded, read as 0.
+    const std::vector<float> atZero = render(constant(0.0f));
+    for (float odd :
+         {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+          -std::numeric_limits<float>::infinity(), -1e-30f, -1e-9f})
+        EXPECT_EQ(render(constant(odd)), atZero) << odd;
+
+    // A ramp from 0 to 2 is two cycles: the same as the wrapped ramp, up to the
+    // rounding of the added whole cycle.
+    std::vector<float> twice = DspTest::ramp(n, 20, 48000), wrapped(n);
+    for (size_t k = 0; k < n; ++k) {
+        twice[k] *= 2.0f;
+        wrapped[k] = twice[k] - std::floor(twice[k]);
+    }
+    const std::vector<float> a = render(twice), b = render(wrapped);
+    for (size_t k = 0; k < n; ++k)
+        ASSERT_NEAR(a[k], b[k], 1e-5f) << k;
+}
+
+TEST_P(Engine, StereoPhaseFarOutsideItsRangeStaysFinite)
+{
+    for (float phase : {-900.0f, 1e9f, std::numeric_limits<float>::infinity()}) {
+        SCOPED_TRACE(phase);
+        VornaPhaserDsp dsp;
+        dsp.setParameter(5, phase);
+        // Without feedback the chain is bounded however the position jumps.
+        dsp.setParameter(2, 0);
+        dsp.init(48000);
+        const std::vector<float> in = DspTest::noise(48000, 13);
+        const Stereo out = run(dsp, in, in, DspTest::ramp(48000, 1, 48000));
+        for (size_t k = 0; k < in.size(); ++k)
+            ASSERT_TRUE(std::isfinite(out.right[k])) << k;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, Engine, ::testing::ValuesIn(DspTest::availableKernels()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
