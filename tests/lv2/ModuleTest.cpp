@@ -1,0 +1,362 @@
+// The built module seen by a host: loaded with dlopen and driven only through
+// its descriptor, its options interface and its Turtle generator.
+#include "tests/lv2/CountingMalloc.hpp"
+#include "tests/lv2/TestHost.hpp"
+
+#include "lv2/atom/atom.h"
+#include "lv2/buf-size/buf-size.h"
+#include "lv2/core/lv2.h"
+#include "lv2/options/options.h"
+#include "lv2/parameters/parameters.h"
+#include "lv2/worker/worker.h"
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+using TestHost::Capture;
+using TestHost::Options;
+
+namespace {
+
+constexpr char pluginUri[] = "http://vorna-audio.org/lv2/vorna-phaser-stereo-ext";
+constexpr double rate = 48000.0;
+constexpr uint32_t block = 256;
+
+class Module
+{
+public:
+    Module() : fHandle(dlopen(VORNA_MODULE_PATH, RTLD_NOW | RTLD_LOCAL)) {}
+    ~Module()
+    {
+        if (fHandle != nullptr)
+            dlclose(fHandle);
+    }
+
+    template <typename Function> Function symbol(const char* name) const
+    {
+        return fHandle != nullptr ? reinterpret_cast<Function>(dlsym(fHandle, name)) : nullptr;
+    }
+
+    const LV2_Descriptor* descriptor(uint32_t index) const
+    {
+        const auto entry = symbol<LV2_Descriptor_Function>("lv2_descriptor");
+        return entry != nullptr ? entry(index) : nullptr;
+    }
+
+private:
+    void* const fHandle;
+};
+
+const Module& module()
+{
+    static const Module loaded;
+    return loaded;
+}
+
+// A host that offers what the plugin requires and owns all its buffers.
+class Host : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        fDescriptor = module().descriptor(0);
+        ASSERT_NE(fDescriptor, nullptr) << dlerror();
+    }
+    void TearDown() override
+    {
+        if (fInstance != nullptr)
+            fDescriptor->cleanup(fInstance);
+    }
+
+    LV2_Handle instantiate()
+    {
+        fOptions.add(LV2_BUF_SIZE__nominalBlockLength, LV2_ATOM__Int, static_cast<int32_t>(block));
+        const auto features = TestHost::features({fMap.feature(), fOptions.feature()});
+        fInstance = fDescriptor->instantiate(fDescriptor, rate, VORNA_BUNDLE_DIR, features.data());
+        return fInstance;
+    }
+
+    void connectAll()
+    {
+        for (uint32_t port = 0; port < 5; ++port)
+            fDescriptor->connect_port(fInstance, port, fAudio[port].data());
+        for (uint32_t i = 0; i < 6; ++i)
+            fDescriptor->connect_port(fInstance, 5 + i, &fControls[i]);
+    }
+
+    // A 440 Hz tone on both inputs and a sweep ramp of one cycle per second.
+    void fillInputs()
+    {
+        for (uint32_t i = 0; i < block; ++i, ++fFrame) {
+            const double t = static_cast<double>(fFrame) / rate;
+            fAudio[0][i] = static_cast<float>(0.5 * std::sin(2.0 * M_PI * 440.0 * t));
+            fAudio[1][i] = static_cast<float>(0.5 * std::cos(2.0 * M_PI * 440.0 * t));
+            fAudio[2][i] = static_cast<float>(t - std::floor(t));
+        }
+    }
+
+    bool outputsEqualInputs() const
+    {
+        return std::memcmp(fAudio[0].data(), fAudio[3].data(), block * sizeof(float)) == 0 &&
+               std::memcmp(fAudio[1].data(), fAudio[4].data(), block * sizeof(float)) == 0;
+    }
+
+    const LV2_Options_Interface* optionsInterface() const
+    {
+        return static_cast<const LV2_Options_Interface*>(
+            fDescriptor->extension_data(LV2_OPTIONS__interface));
+    }
+
+    TestHost::UridMap fMap;
+    Options fOptions{fMap};
+    const LV2_Descriptor* fDescriptor = nullptr;
+    LV2_Handle fInstance = nullptr;
+    std::vector<float> fAudio[5] = {std::vector<float>(block), std::vector<float>(block),
+                                    std::vector<float>(block), std::vector<float>(block),
+                                    std::vector<float>(block)};
+    // Enabled, color, feedback depth, feedback bass cut, mix, stereo phase.
+    float fControls[6] = {1.0f, 1.0f, 75.0f, 500.0f, 50.0f, 0.0f};
+    uint64_t fFrame = 0;
+};
+
+TEST_F(Host, FindsTheOneDescriptor)
+{
+    EXPECT_STREQ(fDescriptor->URI, pluginUri);
+    EXPECT_EQ(module().descriptor(1), nullptr);
+
+    const LV2_Options_Interface* const options = optionsInterface();
+    ASSERT_NE(options, nullptr);
+    EXPECT_NE(options->get, nullptr);
+    EXPECT_NE(options->set, nullptr);
+    for (const char* other :
+         {LV2_OPTIONS__options, LV2_WORKER__interface, "", LV2_OPTIONS__interface "x"})
+        EXPECT_EQ(fDescriptor->extension_data(other), nullptr) << other;
+}
+
+struct FeatureCase
+{
+    const char* name;
+    std::vector<const char*> uris; // the two required ones get real data
+    const char* messages;
+    bool succeeds;
+};
+
+class Features : public Host, public ::testing::WithParamInterface<FeatureCase>
+{
+};
+
+TEST_P(Features, AreRequired)
+{
+    const FeatureCase& c = GetParam();
+    Options options(fMap);
+    options.add(LV2_BUF_SIZE__maxBlockLength, LV2_ATOM__Int, 512);
+    LV2_Feature worker{LV2_WORKER__schedule, nullptr};
+    LV2_Feature realTime{LV2_CORE__hardRTCapable, nullptr};
+
+    std::vector<const LV2_Feature*> list;
+    for (const char* uri : c.uris) {
+        if (std::strcmp(uri, LV2_URID__map) == 0)
+            list.push_back(fMap.feature());
+        else if (std::strcmp(uri, LV2_OPTIONS__options) == 0)
+            list.push_back(options.feature());
+        else if (std::strcmp(uri, LV2_WORKER__schedule) == 0)
+            list.push_back(&worker);
+        else
+            list.push_back(&realTime);
+    }
+    list.push_back(nullptr);
+
+    Capture err(2);
+    fInstance = fDescriptor->instantiate(fDescriptor, rate, VORNA_BUNDLE_DIR, list.data());
+    EXPECT_EQ(err.text(), c.messages);
+    EXPECT_EQ(fInstance != nullptr, c.succeeds);
+}
+
+constexpr char noOptions[] = "Options feature missing, cannot continue!\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    , Features,
+    ::testing::Values(
+        FeatureCase{"none", {}, noOptions, false},
+        FeatureCase{"mapOnly", {LV2_URID__map, LV2_CORE__hardRTCapable}, noOptions, false},
+        FeatureCase{"neitherRequired", {LV2_CORE__hardRTCapable}, noOptions, false},
+        FeatureCase{"optionsOnly",
+                    {LV2_OPTIONS__options, LV2_WORKER__schedule},
+                    "URID Map feature missing, cannot continue!\n",
+                    false},
+        FeatureCase{"both", {LV2_WORKER__schedule, LV2_OPTIONS__options, LV2_URID__map}, "", true}),
+    [](const ::testing::TestParamInfo<FeatureCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Host, NullFeatureListIsLikeAnEmptyOne)
+{
+    Capture err(2);
+    EXPECT_EQ(fDescriptor->instantiate(fDescriptor, rate, VORNA_BUNDLE_DIR, nullptr), nullptr);
+    EXPECT_EQ(err.text(), noOptions);
+}
+
+// The phaser changes the sound while enabled; once disabled, its fade-out ends
+// within a second and the output is the input, sample for sample.
+TEST_F(Host, EnablePortSwitchesBetweenEffectAndExactCopy)
+{
+    ASSERT_NE(instantiate(), nullptr);
+    connectAll();
+    fDescriptor->activate(fInstance);
+
+    bool changed = false;
+    for (int i = 0; i < 40; ++i) {
+        fillInputs();
+        fDescriptor->run(fInstance, block);
+        changed = changed || !outputsEqualInputs();
+        for (uint32_t channel = 3; channel < 5; ++channel)
+            for (float sample : fAudio[channel])
+                ASSERT_TRUE(std::isfinite(sample));
+    }
+    EXPECT_TRUE(changed);
+
+    fControls[0] = 0.0f;
+    const int blocksPerSecond = static_cast<int>(rate) / static_cast<int>(block);
+    for (int i = 0; i < 3 * blocksPerSecond / 2; ++i) {
+        fillInputs();
+        fDescriptor->run(fInstance, block);
+    }
+    fillInputs();
+    fDescriptor->run(fInstance, block);
+    EXPECT_TRUE(outputsEqualInputs());
+
+    fControls[0] = 1.0f;
+    bool changedAgain = false;
+    for (int i = 0; i < 40 && !changedAgain; ++i) {
+        fillInputs();
+        fDescriptor->run(fInstance, block);
+        changedAgain = !outputsEqualInputs();
+    }
+    EXPECT_TRUE(changedAgain);
+}
+
+// Activation state shows from outside through the adapter's checks.
+TEST_F(Host, RunActivatesUnlessItHasNoFrames)
+{
+    ASSERT_NE(instantiate(), nullptr);
+    connectAll();
+    fillInputs();
+    {
+        Capture err(2);
+        fDescriptor->run(fInstance, 0);
+        fDescriptor->activate(fInstance); // not yet active: silent
+        EXPECT_EQ(err.text(), "");
+    }
+    fDescriptor->deactivate(fInstance);
+    {
+        Capture err(2);
+        fDescriptor->run(fInstance, block);
+        fDescriptor->activate(fInstance); // already active through run
+        EXPECT_NE(err.text().find("assertion failure: \"! fIsActive\""), std::string::npos);
+    }
+}
+
+TEST_F(Host, RunAllocatesNothing)
+{
+    CountingMalloc::start();
+    ASSERT_NE(instantiate(), nullptr);
+    EXPECT_GT(CountingMalloc::stop(), 0) << "the counter does not see the module's allocations";
+
+    connectAll();
+    fDescriptor->activate(fInstance);
+    long allocations = 0;
+    for (int i = 0; i < 200; ++i) {
+        // Every control moves now and then, and the enable port toggles.
+        fControls[0] = (i / 50) % 2 == 0 ? 1.0f : 0.0f;
+        fControls[1] = static_cast<float>((i / 7) % 2);
+        fControls[2] = static_cast<float>(i % 100);
+        fControls[3] = 10.0f + static_cast<float>(i * 20);
+        fControls[4] = static_cast<float>(i % 101);
+        fControls[5] = static_cast<float>(i % 361 - 180);
+        fillInputs();
+        CountingMalloc::start();
+        fDescriptor->run(fInstance, i % 10 == 0 ? 0 : block - static_cast<uint32_t>(i % 3));
+        allocations += CountingMalloc::stop();
+    }
+    EXPECT_EQ(allocations, 0);
+}
+
+TEST_F(Host, OptionsInterfaceAnswersGetAndSet)
+{
+    ASSERT_NE(instantiate(), nullptr);
+    const LV2_Options_Interface* const options = optionsInterface();
+
+    LV2_Options_Option query[2] = {
+        {LV2_OPTIONS_INSTANCE, 0, fMap.urid(LV2_PARAMETERS__sampleRate), 0, 0, nullptr},
+        {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
+    EXPECT_EQ(options->get(fInstance, query), LV2_OPTIONS_ERR_UNKNOWN);
+    EXPECT_EQ(query[0].size, 0u);
+    EXPECT_EQ(query[0].value, nullptr);
+
+    Options change(fMap);
+    change.add(LV2_BUF_SIZE__nominalBlockLength, LV2_ATOM__Int, 128)
+        .add(LV2_PARAMETERS__sampleRate, LV2_ATOM__Double, 44100.0);
+    Capture err(2);
+    EXPECT_EQ(options->set(fInstance, change.data()), LV2_OPTIONS_SUCCESS);
+    EXPECT_EQ(err.text(), "Host changed sampleRate but with wrong value type\n");
+}
+
+const char* const bundleFiles[] = {"manifest.ttl", "vorna-phaser-stereo-ext.ttl"};
+
+std::string fixture(const char* name)
+{
+    return TestHost::readFile(std::string(VORNA_LV2_FIXTURES "/") + name);
+}
+
+TEST(Lv2Bundle, GeneratorWritesTheExpectedFiles)
+{
+    const auto generate = module().symbol<void (*)(const char*)>("lv2_generate_ttl");
+    ASSERT_NE(generate, nullptr);
+
+    TestHost::TempDir dir;
+    Capture out(1);
+    TestHost::inDirectory(dir.path(), [&] { generate("vorna-phaser-stereo-ext"); });
+    EXPECT_EQ(out.text(),
+              "Writing manifest.ttl... done!\nWriting vorna-phaser-stereo-ext.ttl... done!\n");
+
+    for (const char* name : bundleFiles)
+        EXPECT_EQ(TestHost::readFile(dir.path() + "/" + name), fixture(name)) << name;
+}
+
+TEST(Lv2Bundle, GeneratorReplacesFilesAndNamesThemAfterTheBaseName)
+{
+    const auto generate = module().symbol<void (*)(const char*)>("lv2_generate_ttl");
+    ASSERT_NE(generate, nullptr);
+
+    TestHost::TempDir dir;
+    const std::string junk(20000, '#');
+    for (const char* name : {"manifest.ttl", "x.ttl"})
+        std::ofstream(dir.path() + "/" + name) << junk;
+
+    Capture out(1);
+    TestHost::inDirectory(dir.path(), [&] { generate("x"); });
+    EXPECT_EQ(out.text(), "Writing manifest.ttl... done!\nWriting x.ttl... done!\n");
+
+    std::string manifest = fixture("manifest.ttl");
+    const auto replace = [&](const std::string& from, const std::string& to) {
+        manifest.replace(manifest.find(from), from.size(), to);
+    };
+    replace("<vorna-phaser-stereo-ext.so>", "<x.so>");
+    replace("<vorna-phaser-stereo-ext.ttl>", "<x.ttl>");
+    EXPECT_EQ(TestHost::readFile(dir.path() + "/manifest.ttl"), manifest);
+    EXPECT_EQ(TestHost::readFile(dir.path() + "/x.ttl"), fixture("vorna-phaser-stereo-ext.ttl"));
+}
+
+// What the build itself left in the bundle.
+TEST(Lv2Bundle, BuildLeavesACompleteBundle)
+{
+    for (const char* name : bundleFiles)
+        EXPECT_EQ(TestHost::readFile(std::string(VORNA_BUNDLE_DIR "/") + name), fixture(name))
+            << name;
+}
+
+} // namespace
