@@ -4,7 +4,14 @@ PREFIX   ?= /usr/local
 DESTDIR  ?=
 LV2DIR   ?= $(PREFIX)/lib/lv2
 USERLV2  ?= $(HOME)/.lv2
+# SANITIZE=1: the same targets, built with ASan and UBSan in a folder of their own.
+ifeq ($(SANITIZE),1)
+BUILD    ?= build-san
+CMAKE_OPTS += -DVORNA_SANITIZE=ON
+endif
 BUILD    ?= build
+FUZZ_BUILD   ?= build-fuzz
+FUZZ_SECONDS ?= 60
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
 BUNDLE   := vorna-phaser-stereo-ext.lv2
 
@@ -15,7 +22,7 @@ else
 DEPS_CMD := scripts/install-deps
 endif
 
-.PHONY: all deps build test demo bench install install-user uninstall uninstall-user clean format
+.PHONY: all deps build test demo bench fuzz install install-user uninstall uninstall-user clean format
 
 all: build
 
@@ -23,7 +30,7 @@ deps:
 	@$(DEPS_CMD)
 
 build: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_OPTS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
 test: build
@@ -35,6 +42,13 @@ demo: build
 bench: DEPS_CMD += --bench
 bench: build
 	@scripts/bench $(BUILD)
+
+# Fuzzes the LV2 boundary for FUZZ_SECONDS, starting from the committed seeds
+# (kept read-only: new inputs go to a work copy inside $(FUZZ_BUILD)).
+fuzz: deps
+	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ -DVORNA_FUZZ=ON >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target vorna-fuzz-lv2
+	@scripts/fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 install:
 	@test -f $(BUILD)/$(BUNDLE)/manifest.ttl || { echo "run 'make' first"; exit 1; }

@@ -1,0 +1,178 @@
+// A small LV2 host for the real-time tests and the soak benchmark: loads the
+// module with dlopen, offers the two required features and keeps every port
+// connected to buffers it owns. Everything the module is asked goes through
+// lv2_descriptor, the descriptor and the options interface.
+#pragma once
+
+#include "lv2/atom/atom.h"
+#include "lv2/buf-size/buf-size.h"
+#include "lv2/core/lv2.h"
+#include "lv2/options/options.h"
+#include "lv2/parameters/parameters.h"
+#include "lv2/urid/urid.h"
+
+#include <dlfcn.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace Lv2Host {
+
+// Port indices of the module.
+enum Port : uint32_t
+{
+    inLeft = 0,
+    inRight = 1,
+    inSweep = 2,
+    outLeft = 3,
+    outRight = 4,
+    enable = 5, // the host's view of the bypass parameter: 1 = effect on
+    color = 6,
+    depth = 7,
+    cutoff = 8,
+    mix = 9,
+    phase = 10,
+};
+constexpr uint32_t controlCount = 6;
+
+// Main thread, allocates: loads the module once; aborts when it is missing, since
+// nothing else could be tested then.
+inline const LV2_Descriptor* descriptor()
+{
+    static const LV2_Descriptor* desc = [] {
+        void* lib = dlopen(VORNA_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
+        if (lib == nullptr) {
+            std::fprintf(stderr, "cannot load %s: %s\n", VORNA_MODULE_PATH, dlerror());
+            std::abort();
+        }
+        using Entry = const LV2_Descriptor* (*)(uint32_t);
+        const auto entry = reinterpret_cast<Entry>(dlsym(lib, "lv2_descriptor"));
+        if (entry == nullptr || entry(0) == nullptr)
+            std::abort();
+        return entry(0);
+    }();
+    return desc;
+}
+
+// A fixed URID table; mapping allocates nothing.
+class UridMap
+{
+public:
+    LV2_URID map(const char* uri)
+    {
+        for (uint32_t i = 0; i < fCount; ++i)
+            if (std::strcmp(fUris[i], uri) == 0)
+                return i + 1;
+        if (fCount == maxUris)
+            return 0;
+        std::strncpy(fUris[fCount], uri, sizeof fUris[0] - 1);
+        return ++fCount;
+    }
+
+    LV2_URID_Map* feature() { return &fMap; }
+
+private:
+    static LV2_URID mapFn(LV2_URID_Map_Handle h, const char* uri)
+    {
+        return static_cast<UridMap*>(h)->map(uri);
+    }
+
+    static constexpr uint32_t maxUris = 64;
+    char fUris[maxUris][128] = {};
+    uint32_t fCount = 0;
+    LV2_URID_Map fMap{this, mapFn};
+};
+
+// One plugin instance with its own buffers of maxFrames samples per port.
+class Instance
+{
+public:
+    // Main thread, allocates.
+    Instance(double sampleRate, uint32_t maxFrames) : fMaxFrames(maxFrames)
+    {
+        for (auto& b : fAudio)
+            b.assign(maxFrames, 0.0f);
+        fBlockLength = int32_t(maxFrames);
+        fOptions[0] = {LV2_OPTIONS_INSTANCE,
+                       0,
+                       fMap.map(LV2_BUF_SIZE__nominalBlockLength),
+                       sizeof(int32_t),
+                       fMap.map(LV2_ATOM__Int),
+                       &fBlockLength};
+        fOptions[1] = {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr};
+        const LV2_Feature optionsFeature{LV2_OPTIONS__options, fOptions};
+        const LV2_Feature mapFeature{LV2_URID__map, fMap.feature()};
+        const LV2_Feature* features[] = {&optionsFeature, &mapFeature, nullptr};
+        fHandle = descriptor()->instantiate(descriptor(), sampleRate, "", features);
+        if (fHandle == nullptr)
+            std::abort();
+        // Host defaults: effect on, the plugin's own default values elsewhere.
+        const float defaults[controlCount] = {1.0f, 1.0f, 75.0f, 500.0f, 50.0f, 0.0f};
+        std::memcpy(fControls, defaults, sizeof fControls);
+        connectAll();
+    }
+    ~Instance() { descriptor()->cleanup(fHandle); }
+    Instance(const Instance&) = delete;
+    Instance& operator=(const Instance&) = delete;
+
+    // Audio thread, no allocation.
+    void connectAll()
+    {
+        for (uint32_t p = 0; p < 5; ++p)
+            descriptor()->connect_port(fHandle, p, fAudio[p].data());
+        for (uint32_t i = 0; i < controlCount; ++i)
+            descriptor()->connect_port(fHandle, enable + i, &fControls[i]);
+    }
+    // Audio thread, no allocation: output buffers become the input buffers.
+    void connectInPlace()
+    {
+        descriptor()->connect_port(fHandle, outLeft, fAudio[inLeft].data());
+        descriptor()->connect_port(fHandle, outRight, fAudio[inRight].data());
+    }
+    void connect(uint32_t port, void* where) { descriptor()->connect_port(fHandle, port, where); }
+
+    void activate() { descriptor()->activate(fHandle); }
+    void deactivate() { descriptor()->deactivate(fHandle); }
+    // Audio thread, no allocation.
+    void run(uint32_t frames) { descriptor()->run(fHandle, frames); }
+
+    float& control(uint32_t port) { return fControls[port - enable]; }
+    float* buffer(uint32_t port) { return fAudio[port].data(); }
+    uint32_t maxFrames() const { return fMaxFrames; }
+    LV2_Handle handle() const { return fHandle; }
+    UridMap& uridMap() { return fMap; }
+
+private:
+    UridMap fMap;
+    uint32_t fMaxFrames;
+    int32_t fBlockLength;
+    LV2_Options_Option fOptions[2];
+    LV2_Handle fHandle = nullptr;
+    std::vector<float> fAudio[5];
+    float fControls[controlCount];
+};
+
+// Deterministic white noise in [-1, 1), cheap enough for the soak loop.
+class Noise
+{
+public:
+    explicit Noise(uint32_t seed) : fState(seed | 1u) {}
+    float next()
+    {
+        fState = fState * 1664525u + 1013904223u;
+        return float(int32_t(fState)) * (1.0f / 2147483648.0f);
+    }
+    void fill(float* out, uint32_t n)
+    {
+        for (uint32_t i = 0; i < n; ++i)
+            out[i] = next();
+    }
+
+private:
+    uint32_t fState;
+};
+
+} // namespace Lv2Host

@@ -1,0 +1,587 @@
+// What the module promises an audio thread, checked from a host's seat: no heap
+// and no locks in run and connect_port, the host's floating-point mode left as it
+// was, no denormals after silence, recovery from non-finite input, bounded output
+// at low rates and for any sweep value, and no crash on out-of-range controls.
+
+#include "tests/realtime/Lv2Host.hpp"
+#include "tests/realtime/RtGuard.hpp"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <mutex>
+#include <string>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <xmmintrin.h>
+#endif
+
+namespace {
+
+using Lv2Host::Instance;
+using Lv2Host::Noise;
+namespace Port = Lv2Host;
+
+constexpr float inf = std::numeric_limits<float>::infinity();
+constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+constexpr float fmax = std::numeric_limits<float>::max();
+constexpr float denorm = std::numeric_limits<float>::denorm_min();
+
+struct Controls
+{
+    float enable, color, depth, cutoff, mix, phase;
+};
+
+void apply(Instance& p, const Controls& c)
+{
+    p.control(Port::enable) = c.enable;
+    p.control(Port::color) = c.color;
+    p.control(Port::depth) = c.depth;
+    p.control(Port::cutoff) = c.cutoff;
+    p.control(Port::mix) = c.mix;
+    p.control(Port::phase) = c.phase;
+}
+
+std::string describe(const Controls& c)
+{
+    char text[160];
+    std::snprintf(text, sizeof text, "enable %g color %g depth %g cutoff %g mix %g phase %g",
+                  c.enable, c.color, c.depth, c.cutoff, c.mix, c.phase);
+    return text;
+}
+
+// A sweep ramp at `hz` cycles per second, continuing from `position`.
+void fillSweep(float* out, uint32_t n, float& position, float step)
+{
+    for (uint32_t i = 0; i < n; ++i) {
+        out[i] = position;
+        position += step;
+        if (position >= 1.0f)
+            position -= 1.0f;
+    }
+}
+
+struct Block
+{
+    float maxAbs = 0.0f;
+    bool finite = true;
+    long subnormals = 0;
+    long nonZero = 0;
+};
+
+Block inspect(Instance& p, uint32_t n)
+{
+    Block b;
+    for (uint32_t port : {uint32_t(Port::outLeft), uint32_t(Port::outRight)}) {
+        const float* out = p.buffer(port);
+        for (uint32_t i = 0; i < n; ++i) {
+            const float v = out[i];
+            if (!std::isfinite(v))
+                b.finite = false;
+            else
+                b.maxAbs = std::fmax(b.maxAbs, std::fabs(v));
+            if (std::fpclassify(v) == FP_SUBNORMAL)
+                ++b.subnormals;
+            if (v != 0.0f)
+                ++b.nonZero;
+        }
+    }
+    return b;
+}
+
+// Holds standard error in a temporary file while alive.
+class StderrCapture
+{
+public:
+    StderrCapture()
+    {
+        std::fflush(stderr);
+        char name[] = "/tmp/vorna-realtime-stderr-XXXXXX";
+        fFile = mkstemp(name);
+        unlink(name);
+        fSaved = dup(2);
+        dup2(fFile, 2);
+    }
+    ~StderrCapture()
+    {
+        std::fflush(stderr);
+        dup2(fSaved, 2);
+        close(fSaved);
+        close(fFile);
+    }
+    std::string text()
+    {
+        std::fflush(stderr);
+        std::string s;
+        lseek(fFile, 0, SEEK_SET);
+        char buf[512];
+        ssize_t got;
+        while ((got = read(fFile, buf, sizeof buf)) > 0)
+            s.append(buf, size_t(got));
+        return s;
+    }
+
+private:
+    int fFile = -1;
+    int fSaved = -1;
+};
+
+// ---------------------------------------------------------------------------
+// No allocation, no lock, no output on the audio thread.
+
+const Controls everyKindOfControls[] = {
+    {1, 1, 75, 500, 50, 0},          // defaults
+    {1, 0, 0, 10, 0, -180},          // range minimums, Color off
+    {1, 1, 99, 5000, 100, 180},      // range maximums
+    {0, 1, 75, 500, 50, 0},          // effect disabled from the start
+    {0.5f, 0.5f, 50, 1000, 50, 90},  // half-way values: enabled, Color off
+    {1, 1, -100, -10, -50, 360},     // out of range below and above
+    {1, 2, 150, 0, 150, -720},       //
+    {1, -1, 1e6f, 1e9f, 1e6f, 1e9f}, // huge
+    {nan, nan, nan, nan, nan, nan},  // not a number (never a change for the binding)
+    {inf, inf, inf, inf, inf, inf},
+    {-inf, -inf, -inf, -inf, -inf, -inf},
+    {fmax, -fmax, fmax, -fmax, fmax, -fmax},
+    {denorm, denorm, denorm, denorm, denorm, denorm},
+};
+
+TEST(RealTime, RunAndConnectNeitherAllocateNorLockForAnyControls)
+{
+    for (const Controls& c : everyKindOfControls) {
+        SCOPED_TRACE(describe(c));
+        Instance p(48000.0, 4096);
+        Noise noise(3);
+        noise.fill(p.buffer(Port::inLeft), 4096);
+        noise.fill(p.buffer(Port::inRight), 4096);
+        float position = 0.0f;
+        fillSweep(p.buffer(Port::inSweep), 4096, position, 1.0f / 4800.0f);
+        apply(p, c);
+        p.activate();
+
+        RtGuard::Counts counts;
+        std::string printed;
+        {
+            StderrCapture capture;
+            RtGuard::guarded(counts, [&] {
+                for (uint32_t frames : {1u, 31u, 32u, 33u, 256u, 4096u, 0u, 4096u}) {
+                    p.connectAll();
+                    p.run(frames);
+                }
+                p.connectInPlace();
+                p.run(512);
+                p.connect(Port::depth, nullptr); // an unconnected control keeps its value
+                p.run(256);
+                p.connect(11, &position); // beyond the last port: ignored
+                p.connectAll();
+            });
+            printed = capture.text();
+        }
+        EXPECT_EQ(counts.allocations, 0);
+        EXPECT_EQ(counts.releases, 0);
+        EXPECT_EQ(counts.locks, 0);
+        EXPECT_EQ(printed, "");
+        p.deactivate();
+    }
+}
+
+// The counters see the module itself, or the zeros above would prove nothing.
+TEST(RealTime, GuardSeesAllocationsAndLocks)
+{
+    RtGuard::Counts counts;
+    RtGuard::guarded(counts, [] { Instance p(48000.0, 64); });
+    EXPECT_GT(counts.allocations, 0);
+    EXPECT_GT(counts.releases, 0);
+    std::mutex m;
+    RtGuard::guarded(counts, [&] { std::lock_guard<std::mutex> lock(m); });
+    EXPECT_EQ(counts.locks, 1);
+}
+
+TEST(RealTime, BypassTransitionsNeitherAllocateNorLock)
+{
+    constexpr uint32_t block = 64;
+    Instance p(48000.0, block);
+    Noise noise(11);
+    float position = 0.0f;
+    RtGuard::Counts counts;
+    bool reachedCopy = false;
+    auto cycle = [&] {
+        noise.fill(p.buffer(Port::inLeft), block);
+        noise.fill(p.buffer(Port::inRight), block);
+        fillSweep(p.buffer(Port::inSweep), block, position, 1.0f / 9600.0f);
+        RtGuard::guarded(counts, [&] { p.run(block); });
+    };
+    auto copied = [&] {
+        for (uint32_t i = 0; i < block; ++i)
+            if (p.buffer(Port::outLeft)[i] != p.buffer(Port::inLeft)[i] ||
+                p.buffer(Port::outRight)[i] != p.buffer(Port::inRight)[i])
+                return false;
+        return true;
+    };
+
+    for (int i = 0; i < 375; ++i) // half a second with the effect on
+        cycle();
+    p.control(Port::enable) = 0.0f;
+    // The fade takes about 0.92 s; give it 1.5 s and watch it hand over to the copy.
+    for (int i = 0; i < 1125 && !reachedCopy; ++i) {
+        cycle();
+        reachedCopy = copied();
+    }
+    ASSERT_TRUE(reachedCopy) << "the bypass fade never ended in a plain copy";
+    for (int i = 0; i < 100; ++i) {
+        cycle();
+        ASSERT_TRUE(copied());
+    }
+    p.control(Port::enable) = 1.0f;
+    for (int i = 0; i < 375; ++i)
+        cycle();
+    EXPECT_FALSE(copied()) << "the effect did not come back";
+
+    EXPECT_EQ(counts.allocations, 0);
+    EXPECT_EQ(counts.releases, 0);
+    EXPECT_EQ(counts.locks, 0);
+}
+
+// ---------------------------------------------------------------------------
+// The host's floating-point mode survives run.
+
+#if defined(__x86_64__) || defined(__i386__)
+// The six status flags are sticky results of arithmetic, not mode; compare the rest.
+uint64_t fpMode()
+{
+    return _mm_getcsr() & ~0x3Fu;
+}
+void setFpMode(uint64_t mode)
+{
+    _mm_setcsr(uint32_t(mode));
+}
+// Masks all, then: FTZ, DAZ, both, each rounding mode, everything at once.
+const uint64_t hostModes[] = {0x1F80, 0x9F80, 0x1FC0, 0x9FC0, 0x3F80, 0x5F80, 0x7F80, 0xFFC0};
+#elif defined(__aarch64__)
+uint64_t fpMode()
+{
+    uint64_t v;
+    __asm__ volatile("mrs %0, fpcr" : "=r"(v));
+    return v;
+}
+void setFpMode(uint64_t mode)
+{
+    __asm__ volatile("msr fpcr, %0" : : "r"(mode));
+}
+// Default, flush-to-zero, each rounding mode, default-NaN.
+const uint64_t hostModes[] = {0x0, 0x1000000, 0x400000, 0x800000, 0xC00000, 0x2000000};
+#else
+uint64_t fpMode()
+{
+    return 0;
+}
+void setFpMode(uint64_t) {}
+const uint64_t hostModes[] = {0};
+#define RT_NO_FP_MODE 1
+#endif
+
+TEST(RealTime, HostFloatingPointModeIsTheSameAfterRun)
+{
+#ifndef RT_NO_FP_MODE
+    const uint64_t saved = fpMode();
+    struct Path
+    {
+        const char* name;
+        float enable;
+        uint32_t frames;
+    };
+    // Processing, the fully bypassed copy (activated with the effect off), no frames.
+    for (const Path& path : {Path{"processing", 1.0f, 256}, Path{"bypassed", 0.0f, 256},
+                             Path{"empty block", 1.0f, 0}}) {
+        for (uint64_t mode : hostModes) {
+            SCOPED_TRACE(std::string(path.name) + " mode " + std::to_string(mode));
+            Instance p(44100.0, 256);
+            Noise(5).fill(p.buffer(Port::inLeft), 256);
+            p.buffer(Port::inRight)[17] = denorm;
+            p.buffer(Port::inRight)[18] = nan;
+            p.control(Port::enable) = path.enable;
+            p.activate();
+            setFpMode(mode);
+            p.run(path.frames);
+            p.run(path.frames);
+            const uint64_t after = fpMode();
+            setFpMode(saved);
+            EXPECT_EQ(after, mode) << std::hex << after;
+        }
+    }
+#else
+    GTEST_SKIP() << "no known floating-point control register on this processor";
+#endif
+}
+
+// ---------------------------------------------------------------------------
+// Numeric guarantees.
+
+// Runs `seconds` of audio in blocks of 256, input from `source`, and folds every
+// output block into `seen`.
+template <typename Source>
+void play(Instance& p, double seconds, double rate, Source&& source, Block& seen)
+{
+    const uint32_t block = 256;
+    const long blocks = long(seconds * rate / block);
+    for (long b = 0; b < blocks; ++b) {
+        source(p.buffer(Port::inLeft), p.buffer(Port::inRight), p.buffer(Port::inSweep), block);
+        p.run(block);
+        const Block now = inspect(p, block);
+        seen.finite = seen.finite && now.finite;
+        seen.maxAbs = std::fmax(seen.maxAbs, now.maxAbs);
+        seen.subnormals += now.subnormals;
+        seen.nonZero += now.nonZero;
+    }
+}
+
+TEST(RealTime, NoDenormalOutputAfterDenormalInputAndLongSilence)
+{
+    const Controls sets[] = {
+        {1, 1, 75, 500, 50, 0},
+        {1, 1, 99, 10, 100, 180}, // longest ringing: most feedback, lowest cutoff, wet only
+        {1, 0, 99, 10, 100, -90},
+    };
+    for (const Controls& c : sets) {
+        SCOPED_TRACE(describe(c));
+        Instance p(48000.0, 256);
+        apply(p, c);
+        Noise noise(21);
+        float position = 0.0f;
+        auto signal = [&](float* l, float* r, float* s, uint32_t n) {
+            noise.fill(l, n);
+            noise.fill(r, n);
+            fillSweep(s, n, position, 0.5f / 48000.0f);
+        };
+        auto denormals = [&](float* l, float* r, float* s, uint32_t n) {
+            for (uint32_t i = 0; i < n; ++i) {
+                l[i] = noise.next() * 1e-39f; // every value subnormal
+                r[i] = (i & 1) ? denorm : -denorm;
+            }
+            fillSweep(s, n, position, 0.5f / 48000.0f);
+        };
+        auto silence = [&](float* l, float* r, float* s, uint32_t n) {
+            for (uint32_t i = 0; i < n; ++i)
+                l[i] = r[i] = 0.0f;
+            fillSweep(s, n, position, 0.5f / 48000.0f);
+        };
+        // The host runs without flush-to-zero: the module has to bring its own.
+        const uint64_t saved = fpMode();
+        setFpMode(hostModes[0]);
+        Block loud, tiny, quiet, last;
+        play(p, 1.0, 48000.0, signal, loud);
+        play(p, 1.0, 48000.0, denormals, tiny);
+        play(p, 9.0, 48000.0, silence, quiet);
+        play(p, 1.0, 48000.0, silence, last);
+        setFpMode(saved);
+
+        EXPECT_TRUE(loud.finite && tiny.finite && quiet.finite && last.finite);
+        EXPECT_EQ(tiny.subnormals, 0);
+        EXPECT_EQ(quiet.subnormals + last.subnormals, 0);
+        // The state drains through the normal range towards flushed zeros instead
+        // of lingering at some level, so the tenth second costs what the first did.
+        EXPECT_LT(last.maxAbs, 1e-30f);
+    }
+}
+
+TEST(RealTime, FiniteInputGivesFiniteOutputFromTheBlockAfterNonFiniteInput)
+{
+    struct Bad
+    {
+        const char* name;
+        uint32_t port;
+        uint32_t sample;
+        float value;
+    };
+    const Bad cases[] = {
+        {"NaN left", Port::inLeft, 10, nan},
+        {"inf right", Port::inRight, 0, inf},
+        {"-inf left, last sample", Port::inLeft, 255, -inf},
+        {"NaN sweep", Port::inSweep, 100, nan},
+        {"inf sweep", Port::inSweep, 3, inf},
+        {"FLT_MAX left", Port::inLeft, 7, fmax},
+    };
+    for (float color : {1.0f, 0.0f}) {
+        for (const Bad& bad : cases) {
+            SCOPED_TRACE(std::string(bad.name) + (color != 0.0f ? ", Color on" : ", Color off"));
+            Instance p(48000.0, 256);
+            p.control(Port::color) = color;
+            p.control(Port::depth) = 99.0f;
+            Noise noise(8);
+            float position = 0.0f;
+            auto signal = [&](float* l, float* r, float* s, uint32_t n) {
+                noise.fill(l, n);
+                noise.fill(r, n);
+                fillSweep(s, n, position, 1.0f / 48000.0f);
+            };
+            Block before, after;
+            play(p, 0.5, 48000.0, signal, before);
+            ASSERT_TRUE(before.finite);
+
+            signal(p.buffer(Port::inLeft), p.buffer(Port::inRight), p.buffer(Port::inSweep), 256);
+            p.buffer(bad.port)[bad.sample] = bad.value;
+            if (bad.port != Port::inSweep) // more of it, in both channels
+                for (uint32_t i = bad.sample; i < 256; i += 37) {
+                    p.buffer(Port::inLeft)[i] = bad.value;
+                    p.buffer(Port::inRight)[i] = -bad.value;
+                }
+            p.run(256);
+
+            play(p, 0.5, 48000.0, signal, after);
+            EXPECT_TRUE(after.finite);
+            EXPECT_LT(after.maxAbs, 100.0f);
+        }
+    }
+}
+
+TEST(RealTime, OutputStaysBoundedAtLowSampleRates)
+{
+    for (double rate : {8000.0, 11025.0, 16000.0}) {
+        for (float color : {1.0f, 0.0f}) {
+            for (float depth : {0.0f, 75.0f, 99.0f}) {
+                // A constant sweep of 0 parks the allpass at the top of the range,
+                // where a low rate would make the chain unstable.
+                for (float sweepStep : {0.0f, float(0.5 / rate)}) {
+                    SCOPED_TRACE("rate " + std::to_string(rate) + " color " +
+                                 std::to_string(color) + " depth " + std::to_string(depth) +
+                                 " sweep step " + std::to_string(sweepStep));
+                    Instance p(rate, 256);
+                    p.control(Port::color) = color;
+                    p.control(Port::depth) = depth;
+                    p.control(Port::mix) = 100.0f;
+                    Noise noise(13);
+                    float position = 0.0f;
+                    auto signal = [&](float* l, float* r, float* s, uint32_t n) {
+                        noise.fill(l, n);
+                        noise.fill(r, n);
+                        fillSweep(s, n, position, sweepStep);
+                    };
+                    Block seen;
+                    play(p, 4.0, rate, signal, seen);
+                    EXPECT_TRUE(seen.finite);
+                    EXPECT_LT(seen.maxAbs, 100.0f);
+                }
+            }
+        }
+    }
+}
+
+TEST(RealTime, AnySweepValueGivesBoundedOutput)
+{
+    const float values[] = {
+        nan,    -nan,        inf,          -inf, fmax,  -fmax,       1e30f,
+        -1e30f, 16777217.0f, -16777217.0f, 1.0f, -1.0f, 0.99999994f, -0.99999994f,
+        denorm, -denorm,     -0.0f,        2.5f, -2.5f, 1e9f,        -1e-30f,
+    };
+    for (float phase : {0.0f, 180.0f, -180.0f, 1e6f}) {
+        for (float v : values) {
+            SCOPED_TRACE("sweep " + std::to_string(v) + " phase " + std::to_string(phase));
+            Instance p(48000.0, 256);
+            p.control(Port::phase) = phase;
+            Noise noise(2);
+            auto signal = [&](float* l, float* r, float* s, uint32_t n) {
+                noise.fill(l, n);
+                noise.fill(r, n);
+                for (uint32_t i = 0; i < n; ++i)
+                    s[i] = v;
+            };
+            Block seen;
+            play(p, 0.25, 48000.0, signal, seen);
+            EXPECT_TRUE(seen.finite);
+            EXPECT_LT(seen.maxAbs, 100.0f);
+        }
+    }
+    // Every bit pattern at once: each sample a different float.
+    Instance p(48000.0, 256);
+    Noise noise(4);
+    uint32_t bits = 1;
+    auto signal = [&](float* l, float* r, float* s, uint32_t n) {
+        noise.fill(l, n);
+        noise.fill(r, n);
+        for (uint32_t i = 0; i < n; ++i) {
+            bits = bits * 1664525u + 1013904223u;
+            std::memcpy(&s[i], &bits, sizeof bits);
+        }
+    };
+    Block seen;
+    play(p, 0.5, 48000.0, signal, seen);
+    EXPECT_TRUE(seen.finite);
+    EXPECT_LT(seen.maxAbs, 100.0f);
+}
+
+// ---------------------------------------------------------------------------
+// Controls outside their declared ranges are used as given (see the README).
+
+void playNoise(Instance& p, double seconds, Block& seen, Noise& noise, float& position)
+{
+    play(
+        p, seconds, 48000.0,
+        [&](float* l, float* r, float* s, uint32_t n) {
+            noise.fill(l, n);
+            noise.fill(r, n);
+            fillSweep(s, n, position, 1.0f / 48000.0f);
+        },
+        seen);
+}
+
+TEST(RealTime, OutOfRangeControlsThatKeepTheOutputBounded)
+{
+    const Controls sets[] = {
+        {1, 1, -99, 500, 50, 0},   {1, 0, 150, 500, 50, 0},   {1, 1, 75, 0, 50, 0},
+        {1, 1, 75, 24000, 50, 0},  {1, 1, 75, inf, 50, 0},    {1, 1, 75, 500, -50, 0},
+        {1, 1, 75, 500, 150, 0},   {1, 1, 75, 500, 200, 0},   {1, 1, 75, 500, 1e6f, 0},
+        {1, 1, 75, 500, 50, 360},  {1, 1, 75, 500, 50, -540}, {1, 1, 75, 500, 50, 1e6f},
+        {1, 1, 75, 500, 50, inf},  {1, 2, 75, 500, 50, 0},    {1, -1, 75, 500, 50, 0},
+        {1, 0.9f, 75, 500, 50, 0}, {2, 1, 75, 500, 50, 0},    {-1, 1, 75, 500, 50, 0},
+    };
+    for (const Controls& c : sets) {
+        SCOPED_TRACE(describe(c));
+        Instance p(48000.0, 256);
+        apply(p, c);
+        Noise noise(17);
+        float position = 0.0f;
+        Block seen;
+        StderrCapture capture;
+        playNoise(p, 3.0, seen, noise, position);
+        EXPECT_EQ(capture.text(), "");
+        EXPECT_TRUE(seen.finite);
+        EXPECT_LT(seen.maxAbs, 100.0f);
+    }
+}
+
+TEST(RealTime, OutOfRangeControlsThatOverflowDoNotCrashAndTheOutputRecovers)
+{
+    // A loop gain above one, an unstable feedback high-pass, an undefined mix law,
+    // a stereo offset too large for single precision.
+    const Controls sets[] = {
+        {1, 1, 101, 500, 50, 0},    {1, 1, 150, 500, 50, 0},  {1, 1, -150, 500, 50, 0},
+        {1, 1, 1e6f, 500, 50, 0},   {1, 1, inf, 500, 50, 0},  {1, 1, -inf, 500, 50, 0},
+        {1, 1, 75, -10, 50, 0},     {1, 1, 0, -10, 50, 0},    {1, 1, 75, -inf, 50, 0},
+        {1, 1, 75, 500, inf, 0},    {1, 1, 75, 500, -inf, 0}, {1, 1, 75, 500, 50, 1e9f},
+        {1, 1, 75, 500, 50, -1e9f},
+    };
+    for (const Controls& c : sets) {
+        SCOPED_TRACE(describe(c));
+        Instance p(48000.0, 256);
+        apply(p, c);
+        Noise noise(19);
+        float position = 0.0f;
+        Block held, settling, after;
+        StderrCapture capture;
+        playNoise(p, 2.0, held, noise, position);
+        apply(p, everyKindOfControls[0]);
+        playNoise(p, 1.0, settling, noise, position);
+        playNoise(p, 1.0, after, noise, position);
+        EXPECT_EQ(capture.text(), "");
+        EXPECT_TRUE(after.finite);
+        EXPECT_LT(after.maxAbs, 100.0f);
+    }
+}
+
+} // namespace
