@@ -13,7 +13,9 @@ AllocHook::Counts counts;
 
 } // namespace
 
-extern "C" void* malloc(size_t size)
+// Exported even under hidden visibility, so that the C++ runtime's operator new and
+// every shared library resolve to these.
+extern "C" __attribute__((visibility("default"))) void* malloc(size_t size)
 {
     if (tracking) {
         if (failAfter >= 0 && counts.allocations >= failAfter)
@@ -26,7 +28,7 @@ extern "C" void* malloc(size_t size)
     return __libc_malloc(size);
 }
 
-extern "C" void free(void* block)
+extern "C" __attribute__((visibility("default"))) void free(void* block)
 {
     if (tracking && block != nullptr)
         ++counts.releases;

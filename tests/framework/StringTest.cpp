@@ -52,10 +52,11 @@ TEST(String, AssigningAnEqualTextKeepsTheBlock)
     String s("abc");
     const char* const block = s.buffer();
     const String same("abc");
+    const String& itself = s;
     AllocHook::start();
     s = "abc";
     s = same;
-    s = s;
+    s = itself;
     const AllocHook::Counts counts = AllocHook::stop();
     EXPECT_EQ(s.buffer(), block);
     EXPECT_EQ(counts.allocations, 0);
