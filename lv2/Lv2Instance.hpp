@@ -19,9 +19,9 @@ enum Lv2Urid : uint32_t
 
 struct Lv2Instance
 {
-    // Instantiation thread; allocates (builds the plugin). May throw std::bad_alloc.
+    // LV2 "instantiation" class; allocates (builds the plugin). May throw std::bad_alloc.
     Lv2Instance(bool nominalInUse, const LV2_URID_Map* hostMap);
-    // Instantiation thread; frees the per-parameter arrays, then the plugin.
+    // LV2 "instantiation" class; frees the per-parameter arrays, then the plugin.
     ~Lv2Instance();
     Lv2Instance(const Lv2Instance&) = delete;
     Lv2Instance& operator=(const Lv2Instance&) = delete;

@@ -54,13 +54,13 @@ constexpr float changeThreshold = 1.1920929e-07f;
 constexpr uint32_t defaultBufferSize = 2048;
 
 // The host's enable port means 1 = on; the plugin's bypass means 1 = bypassed.
-inline float hostToPlugin(const Framework::PluginAdapter& adapter, uint32_t index,
-                          float value) noexcept
+inline float throughEnablePort(const Framework::PluginAdapter& adapter, uint32_t index,
+                               float value) noexcept
 {
     return adapter.getParameterDesignation(index) == designationBypass ? 1.0f - value : value;
 }
 
-// Instantiation thread; allocates (the instance, the plugin, the per-parameter arrays).
+// LV2 "instantiation" class; allocates (the instance, the plugin, the per-parameter arrays).
 LV2_Handle instantiate(const LV2_Descriptor*, double sampleRate, const char*,
                        const LV2_Feature* const* features)
 {
@@ -137,7 +137,7 @@ LV2_Handle instantiate(const LV2_Descriptor*, double sampleRate, const char*,
     return instance;
 }
 
-// Audio thread (may come from any thread); allocates nothing.
+// LV2 "audio" class; allocates nothing.
 void connectPort(LV2_Handle handle, uint32_t port, void* location)
 {
     Lv2Instance* const self = static_cast<Lv2Instance*>(handle);
@@ -154,13 +154,13 @@ void connectPort(LV2_Handle handle, uint32_t port, void* location)
         self->fControlPorts[port - Lv2Ports::firstControl] = static_cast<float*>(location);
 }
 
-// Instantiation thread; allocates nothing here (the plugin's activate may).
+// LV2 "instantiation" class; allocates nothing here (the plugin's activate may).
 void activate(LV2_Handle handle)
 {
     static_cast<Lv2Instance*>(handle)->fAdapter.activate();
 }
 
-// Audio thread; allocates nothing.
+// LV2 "audio" class; allocates nothing.
 void run(LV2_Handle handle, uint32_t sampleCount)
 {
     Lv2Instance* const self = static_cast<Lv2Instance*>(handle);
@@ -172,7 +172,7 @@ void run(LV2_Handle handle, uint32_t sampleCount)
         if (port == nullptr)
             continue;
 
-        const float value = hostToPlugin(adapter, i, *port);
+        const float value = throughEnablePort(adapter, i, *port);
         if ((adapter.getParameterHints(i) & hintOutput) != 0)
             continue;
 
@@ -194,29 +194,29 @@ void run(LV2_Handle handle, uint32_t sampleCount)
         const float value = adapter.getParameterValue(i);
         self->fLastValues[i] = value;
         if (float* const port = self->fControlPorts[i])
-            *port = hostToPlugin(adapter, i, value);
+            *port = throughEnablePort(adapter, i, value);
     }
 }
 
-// Instantiation thread; allocates nothing here (the plugin's deactivate may).
+// LV2 "instantiation" class; allocates nothing here (the plugin's deactivate may).
 void deactivate(LV2_Handle handle)
 {
     static_cast<Lv2Instance*>(handle)->fAdapter.deactivate();
 }
 
-// Instantiation thread; frees the instance and its plugin, without deactivating it.
+// LV2 "instantiation" class; frees, never allocates. An active plugin is not deactivated.
 void cleanup(LV2_Handle handle)
 {
     delete static_cast<Lv2Instance*>(handle);
 }
 
-// Instantiation thread; allocates nothing. The host gets nothing back.
+// LV2 "instantiation" class; allocates nothing. The host gets nothing back.
 uint32_t optionsGet(LV2_Handle, LV2_Options_Option*)
 {
     return LV2_OPTIONS_ERR_UNKNOWN;
 }
 
-// Instantiation thread; allocates nothing itself (the host's map may).
+// LV2 "instantiation" class; allocates nothing itself (the host's map may).
 uint32_t optionsSet(LV2_Handle handle, const LV2_Options_Option* options)
 {
     Lv2Instance* const self = static_cast<Lv2Instance*>(handle);
@@ -259,7 +259,7 @@ uint32_t optionsSet(LV2_Handle handle, const LV2_Options_Option* options)
 
 const LV2_Options_Interface optionsInterface = {optionsGet, optionsSet};
 
-// Discovery thread; allocates nothing, depends on no instance.
+// LV2 "discovery" class; allocates nothing, depends on no instance.
 const void* extensionData(const char* uri)
 {
     if (uri != nullptr && std::strcmp(uri, LV2_OPTIONS__interface) == 0)
@@ -273,8 +273,8 @@ const LV2_Descriptor descriptor = {
 
 } // namespace
 
-// Instantiation thread; allocates (the plugin and both arrays). May throw std::bad_alloc,
-// which instantiate turns into a null handle.
+// LV2 "instantiation" class; allocates (the plugin and both arrays). May throw
+// std::bad_alloc, which instantiate turns into a null handle.
 Lv2Instance::Lv2Instance(bool nominalInUse, const LV2_URID_Map* hostMap)
     : fAdapter(this, nullptr), fNominalInUse(nominalInUse), fAudioInputs{}, fAudioOutputs{},
       fControlPorts(nullptr), fLastValues(nullptr), fUridTable{}, fHostMap(hostMap)
@@ -307,7 +307,7 @@ Lv2Instance::~Lv2Instance()
     delete[] fLastValues;
 }
 
-// Discovery thread; allocates nothing.
+// LV2 "discovery" class; allocates nothing.
 LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index)
 {
     return index == 0 ? &descriptor : nullptr;

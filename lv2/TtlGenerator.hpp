@@ -6,15 +6,15 @@
 
 #include "lv2/core/lv2.h"
 
-// Builds the text of the plugin description file (without its final line feed).
-// Generator thread; allocates.
+// Builds the text of the plugin description file; the generator adds its final empty line.
+// Not a host call: the bundle tool's thread; allocates.
 Framework::String buildPluginDescription(const Framework::PluginAdapter& adapter);
 
 // Appends the lv2:port statement of all control ports; nothing without parameters.
-// Generator thread; allocates.
+// Not a host call: the bundle tool's thread; allocates.
 void appendControlPorts(const Framework::PluginAdapter& adapter, Framework::String& text);
 
 // Called by a bundle-building tool with the module's file name without directory
 // and extension: writes manifest.ttl and <basename>.ttl into the current directory.
-// Generator thread (must not overlap an instantiation); allocates.
+// Not a host call: the bundle tool's thread, never during an instantiation; allocates.
 LV2_SYMBOL_EXPORT void lv2_generate_ttl(const char* basename);
