@@ -1,8 +1,91 @@
-// The kernel for the x86-64 baseline (SSE2).
+// The kernel for the x86-64 baseline: four lanes of SSE2, no fused multiply-add.
 #include "dsp/VornaPhaserDspInternal.hpp"
 
+#include <emmintrin.h>
+
 namespace {
-#include "dsp/PhaserKernelScalar.inl"
+
+struct Simd
+{
+    using F = __m128;
+    using I = __m128i;
+    static constexpr int width = 4;
+
+    static F set(float x) { return _mm_set1_ps(x); }
+    static F load(const float* p) { return _mm_loadu_ps(p); }
+    static void store(float* p, F x) { _mm_storeu_ps(p, x); }
+    static F add(F a, F b) { return _mm_add_ps(a, b); }
+    static F sub(F a, F b) { return _mm_sub_ps(a, b); }
+    static F mul(F a, F b) { return _mm_mul_ps(a, b); }
+    static F madd(F a, F b, F c) { return _mm_add_ps(_mm_mul_ps(a, b), c); }
+    static float scalarMadd(float a, float b, float c) { return a * b + c; }
+    // Both return the second operand when either is NaN.
+    static F min(F a, F b) { return _mm_min_ps(a, b); }
+    static F max(F a, F b) { return _mm_max_ps(a, b); }
+    static F abs(F a) { return _mm_andnot_ps(_mm_set1_ps(-0.0f), a); }
+    static F less(F a, F b) { return _mm_cmplt_ps(a, b); }
+    static F greaterEqual(F a, F b) { return _mm_cmpge_ps(a, b); }
+    static F andMask(F a, F b) { return _mm_and_ps(a, b); }
+    static F select(F mask, F a, F b)
+    {
+        return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+    }
+    static I truncToInt(F x) { return _mm_cvttps_epi32(x); }
+    static I roundToInt(F x) { return _mm_cvtps_epi32(x); }
+    static F toFloat(I x) { return _mm_cvtepi32_ps(x); }
+    static I addInt(I a, int b) { return _mm_add_epi32(a, _mm_set1_epi32(b)); }
+    static I andInt(I a, int b) { return _mm_and_si128(a, _mm_set1_epi32(b)); }
+    static F powerOfTwo(I n)
+    {
+        return _mm_castsi128_ps(_mm_slli_epi32(_mm_add_epi32(n, _mm_set1_epi32(127)), 23));
+    }
+    static F gather(const float* table, I index)
+    {
+        alignas(16) int32_t i[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(i), index);
+        return _mm_setr_ps(table[i[0]], table[i[1]], table[i[2]], table[i[3]]);
+    }
+    // a0 b0 a1 b1 ... at p.
+    static void storeInterleaved(float* p, F a, F b)
+    {
+        _mm_storeu_ps(p, _mm_unpacklo_ps(a, b));
+        _mm_storeu_ps(p + 4, _mm_unpackhi_ps(a, b));
+    }
+    static void loadDeinterleaved(const float* p, F& a, F& b)
+    {
+        const F w0 = _mm_loadu_ps(p), w1 = _mm_loadu_ps(p + 4);
+        a = _mm_shuffle_ps(w0, w1, _MM_SHUFFLE(2, 0, 2, 0));
+        b = _mm_shuffle_ps(w0, w1, _MM_SHUFFLE(3, 1, 3, 1));
+    }
+};
+
+// Left and right in lanes 0 and 1 of one register.
+struct Pair
+{
+    using P = __m128;
+    static P make(float left, float right) { return _mm_setr_ps(left, right, 0.0f, 0.0f); }
+    static float lane(P x, int i)
+    {
+        alignas(16) float v[4];
+        _mm_store_ps(v, x);
+        return v[i];
+    }
+    static P set(float x) { return _mm_set1_ps(x); }
+    static P load(const float* p)
+    {
+        return _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p)));
+    }
+    static void store(float* p, P x)
+    {
+        _mm_store_sd(reinterpret_cast<double*>(p), _mm_castps_pd(x));
+    }
+    static P mul(P a, P b) { return _mm_mul_ps(a, b); }
+    static P madd(P a, P b, P c) { return _mm_add_ps(_mm_mul_ps(a, b), c); }
+    static P nmadd(P a, P b, P c) { return _mm_sub_ps(c, _mm_mul_ps(a, b)); }
+};
+
+#include "dsp/PhaserKernel.inl"
+
 } // namespace
 
 namespace VornaPhaserDspDetail {
@@ -12,7 +95,7 @@ void processBaseline(mydsp& dsp, const CallValues& values, const float* inLeft,
                      const float* inRight, const float* sweep, float* outLeft, float* outRight,
                      int32_t count)
 {
-    processScalar(dsp, values, inLeft, inRight, sweep, outLeft, outRight, count);
+    processKernel(dsp, values, inLeft, inRight, sweep, outLeft, outRight, count);
 }
 
 } // namespace VornaPhaserDspDetail

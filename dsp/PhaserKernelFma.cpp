@@ -1,10 +1,91 @@
-// The kernel for processors with AVX2 and FMA, chosen at run time. This file is
-// compiled for that instruction set; it defines nothing with outside linkage but
-// processFma, so no wider code can stand in for a baseline function.
+// The kernel for processors with AVX2 and FMA: eight lanes and fused
+// multiply-adds. This file alone is compiled for that instruction set, and init
+// picks it only when the processor has it. It defines nothing with outside
+// linkage but processFma, so no wider code can stand in for a baseline function.
 #include "dsp/VornaPhaserDspInternal.hpp"
 
+#include <immintrin.h>
+
 namespace {
-#include "dsp/PhaserKernelScalar.inl"
+
+struct Simd
+{
+    using F = __m256;
+    using I = __m256i;
+    static constexpr int width = 8;
+
+    static F set(float x) { return _mm256_set1_ps(x); }
+    static F load(const float* p) { return _mm256_loadu_ps(p); }
+    static void store(float* p, F x) { _mm256_storeu_ps(p, x); }
+    static F add(F a, F b) { return _mm256_add_ps(a, b); }
+    static F sub(F a, F b) { return _mm256_sub_ps(a, b); }
+    static F mul(F a, F b) { return _mm256_mul_ps(a, b); }
+    static F madd(F a, F b, F c) { return _mm256_fmadd_ps(a, b, c); }
+    // One vfmadd instruction here, as this file is built with -mfma.
+    static float scalarMadd(float a, float b, float c) { return __builtin_fmaf(a, b, c); }
+    // Both return the second operand when either is NaN.
+    static F min(F a, F b) { return _mm256_min_ps(a, b); }
+    static F max(F a, F b) { return _mm256_max_ps(a, b); }
+    static F abs(F a) { return _mm256_andnot_ps(_mm256_set1_ps(-0.0f), a); }
+    static F less(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_LT_OQ); }
+    static F greaterEqual(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_GE_OQ); }
+    static F andMask(F a, F b) { return _mm256_and_ps(a, b); }
+    static F select(F mask, F a, F b) { return _mm256_blendv_ps(b, a, mask); }
+    static I truncToInt(F x) { return _mm256_cvttps_epi32(x); }
+    static I roundToInt(F x) { return _mm256_cvtps_epi32(x); }
+    static F toFloat(I x) { return _mm256_cvtepi32_ps(x); }
+    static I addInt(I a, int b) { return _mm256_add_epi32(a, _mm256_set1_epi32(b)); }
+    static I andInt(I a, int b) { return _mm256_and_si256(a, _mm256_set1_epi32(b)); }
+    static F powerOfTwo(I n)
+    {
+        return _mm256_castsi256_ps(
+            _mm256_slli_epi32(_mm256_add_epi32(n, _mm256_set1_epi32(127)), 23));
+    }
+    static F gather(const float* table, I index) { return _mm256_i32gather_ps(table, index, 4); }
+    // a0 b0 a1 b1 ... at p.
+    static void storeInterleaved(float* p, F a, F b)
+    {
+        const F low = _mm256_unpacklo_ps(a, b), high = _mm256_unpackhi_ps(a, b);
+        _mm256_storeu_ps(p, _mm256_permute2f128_ps(low, high, 0x20));
+        _mm256_storeu_ps(p + 8, _mm256_permute2f128_ps(low, high, 0x31));
+    }
+    static void loadDeinterleaved(const float* p, F& a, F& b)
+    {
+        const F w0 = _mm256_loadu_ps(p), w1 = _mm256_loadu_ps(p + 8);
+        const F lowHalves = _mm256_permute2f128_ps(w0, w1, 0x20);
+        const F highHalves = _mm256_permute2f128_ps(w0, w1, 0x31);
+        a = _mm256_shuffle_ps(lowHalves, highHalves, _MM_SHUFFLE(2, 0, 2, 0));
+        b = _mm256_shuffle_ps(lowHalves, highHalves, _MM_SHUFFLE(3, 1, 3, 1));
+    }
+};
+
+// Left and right in lanes 0 and 1 of one register.
+struct Pair
+{
+    using P = __m128;
+    static P make(float left, float right) { return _mm_setr_ps(left, right, 0.0f, 0.0f); }
+    static float lane(P x, int i)
+    {
+        alignas(16) float v[4];
+        _mm_store_ps(v, x);
+        return v[i];
+    }
+    static P set(float x) { return _mm_set1_ps(x); }
+    static P load(const float* p)
+    {
+        return _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p)));
+    }
+    static void store(float* p, P x)
+    {
+        _mm_store_sd(reinterpret_cast<double*>(p), _mm_castps_pd(x));
+    }
+    static P mul(P a, P b) { return _mm_mul_ps(a, b); }
+    static P madd(P a, P b, P c) { return _mm_fmadd_ps(a, b, c); }
+    static P nmadd(P a, P b, P c) { return _mm_fnmadd_ps(a, b, c); }
+};
+
+#include "dsp/PhaserKernel.inl"
+
 } // namespace
 
 namespace VornaPhaserDspDetail {
@@ -13,7 +94,7 @@ namespace VornaPhaserDspDetail {
 void processFma(mydsp& dsp, const CallValues& values, const float* inLeft, const float* inRight,
                 const float* sweep, float* outLeft, float* outRight, int32_t count)
 {
-    processScalar(dsp, values, inLeft, inRight, sweep, outLeft, outRight, count);
+    processKernel(dsp, values, inLeft, inRight, sweep, outLeft, outRight, count);
 }
 
 } // namespace VornaPhaserDspDetail

@@ -141,7 +141,9 @@ TEST_P(ReferenceTest, KernelIsAsCloseToTheEquationsAsThePlainLoop)
                           len);
             exact.process(&left[at], &right[at], &sweep[at], &exactOut[0][at], &exactOut[1][at],
                           len);
-            ASSERT_NEAR(dsp.getBypassMeter(), plain.bypassMeter, 1e-6f) << "at " << at;
+            // The plain float smoother stalls short of its target, by 1.4e-4 at
+            // 48 kHz and more at higher rates; the kernels' closed forms do not.
+            ASSERT_NEAR(dsp.getBypassMeter(), plain.bypassMeter, 1e-3f) << "at " << at;
         }
 
         for (int ch = 0; ch < 2; ++ch) {
