@@ -16,6 +16,13 @@
 #include "lv2/urid/urid.h"
 #include "lv2/worker/worker.h"
 
+#if __has_include(<valgrind/memcheck.h>)
+#include <valgrind/memcheck.h>
+#endif
+#ifndef VALGRIND_CHECK_MEM_IS_DEFINED
+#define VALGRIND_CHECK_MEM_IS_DEFINED(addr, len) ((void)(addr), (void)(len))
+#endif
+
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -475,6 +482,9 @@ bool step(Reader& in, World& w)
         const uint32_t frames = decodeFrames(in);
         ensureAudioConnected(w, s);
         w.desc->run(s.handle, frames);
+        // Replayed under valgrind: nothing undefined may reach an output.
+        VALGRIND_CHECK_MEM_IS_DEFINED(w.audio[s.audio[3]], frames * sizeof(float));
+        VALGRIND_CHECK_MEM_IS_DEFINED(w.audio[s.audio[4]], frames * sizeof(float));
         break;
     }
     case 10:

@@ -13,6 +13,13 @@
 
 #include <dlfcn.h>
 
+#if __has_include(<valgrind/memcheck.h>)
+#include <valgrind/memcheck.h>
+#endif
+#ifndef VALGRIND_CHECK_MEM_IS_DEFINED
+#define VALGRIND_CHECK_MEM_IS_DEFINED(addr, len) ((void)(addr), (void)(len))
+#endif
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -122,22 +129,35 @@ public:
     void connectAll()
     {
         for (uint32_t p = 0; p < 5; ++p)
-            descriptor()->connect_port(fHandle, p, fAudio[p].data());
+            connect(p, fAudio[p].data());
         for (uint32_t i = 0; i < controlCount; ++i)
-            descriptor()->connect_port(fHandle, enable + i, &fControls[i]);
+            connect(enable + i, &fControls[i]);
     }
     // Audio thread, no allocation: output buffers become the input buffers.
     void connectInPlace()
     {
-        descriptor()->connect_port(fHandle, outLeft, fAudio[inLeft].data());
-        descriptor()->connect_port(fHandle, outRight, fAudio[inRight].data());
+        connect(outLeft, fAudio[inLeft].data());
+        connect(outRight, fAudio[inRight].data());
     }
-    void connect(uint32_t port, void* where) { descriptor()->connect_port(fHandle, port, where); }
+    // Audio thread, no allocation.
+    void connect(uint32_t port, void* where)
+    {
+        if (port == outLeft || port == outRight)
+            fOutputs[port - outLeft] = static_cast<float*>(where);
+        descriptor()->connect_port(fHandle, port, where);
+    }
 
     void activate() { descriptor()->activate(fHandle); }
     void deactivate() { descriptor()->deactivate(fHandle); }
-    // Audio thread, no allocation.
-    void run(uint32_t frames) { descriptor()->run(fHandle, frames); }
+    // Audio thread, no allocation. Under valgrind every output sample must be
+    // defined after the block (a no-op otherwise).
+    void run(uint32_t frames)
+    {
+        descriptor()->run(fHandle, frames);
+        for (float* out : fOutputs)
+            if (out != nullptr)
+                VALGRIND_CHECK_MEM_IS_DEFINED(out, frames * sizeof(float));
+    }
 
     float& control(uint32_t port) { return fControls[port - enable]; }
     float* buffer(uint32_t port) { return fAudio[port].data(); }
@@ -152,6 +172,7 @@ private:
     LV2_Options_Option fOptions[2];
     LV2_Handle fHandle = nullptr;
     std::vector<float> fAudio[5];
+    float* fOutputs[2] = {nullptr, nullptr};
     float fControls[controlCount];
 };
 

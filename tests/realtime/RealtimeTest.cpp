@@ -22,6 +22,12 @@
 #if defined(__x86_64__) || defined(__i386__)
 #include <xmmintrin.h>
 #endif
+#if __has_include(<valgrind/valgrind.h>)
+#include <valgrind/valgrind.h>
+#endif
+#ifndef RUNNING_ON_VALGRIND
+#define RUNNING_ON_VALGRIND 0
+#endif
 
 namespace {
 
@@ -196,8 +202,10 @@ TEST(RealTime, GuardSeesAllocationsAndLocks)
 {
     RtGuard::Counts counts;
     RtGuard::guarded(counts, [] { Instance p(48000.0, 64); });
-    EXPECT_GT(counts.allocations, 0);
-    EXPECT_GT(counts.releases, 0);
+    if (RtGuard::seesAllocations()) {
+        EXPECT_GT(counts.allocations, 0);
+        EXPECT_GT(counts.releases, 0);
+    }
     std::mutex m;
     RtGuard::guarded(counts, [&] { std::lock_guard<std::mutex> lock(m); });
     EXPECT_EQ(counts.locks, 1);
@@ -286,8 +294,15 @@ const uint64_t hostModes[] = {0};
 #define RT_NO_FP_MODE 1
 #endif
 
+// valgrind runs every program in round-to-nearest without flush-to-zero,
+// whatever the control register says.
+#define SKIP_WITHOUT_FP_MODES()                                                                    \
+    if (RUNNING_ON_VALGRIND)                                                                       \
+    GTEST_SKIP() << "valgrind does not emulate floating-point modes"
+
 TEST(RealTime, HostFloatingPointModeIsTheSameAfterRun)
 {
+    SKIP_WITHOUT_FP_MODES();
 #ifndef RT_NO_FP_MODE
     const uint64_t saved = fpMode();
     struct Path
@@ -343,6 +358,7 @@ void play(Instance& p, double seconds, double rate, Source&& source, Block& seen
 
 TEST(RealTime, NoDenormalOutputAfterDenormalInputAndLongSilence)
 {
+    SKIP_WITHOUT_FP_MODES();
     const Controls sets[] = {
         {1, 1, 75, 500, 50, 0},
         {1, 1, 99, 10, 100, 180}, // longest ringing: most feedback, lowest cutoff, wet only

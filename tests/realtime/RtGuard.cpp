@@ -13,6 +13,13 @@
 #include <pthread.h>
 #include <semaphore.h>
 
+#if __has_include(<valgrind/valgrind.h>)
+#include <valgrind/valgrind.h>
+#endif
+#ifndef RUNNING_ON_VALGRIND
+#define RUNNING_ON_VALGRIND 0
+#endif
+
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
@@ -219,6 +226,11 @@ RT_EXPORT int pthread_cond_wait(pthread_cond_t* c, pthread_mutex_t* m)
 }
 
 namespace RtGuard {
+
+bool seesAllocations() noexcept
+{
+    return !RUNNING_ON_VALGRIND;
+}
 
 void enter() noexcept
 {

@@ -12,6 +12,10 @@ struct Counts
     long locks = 0;
 };
 
+// False where allocations cannot be seen (under valgrind, which takes the
+// allocator over for itself); lock counting works everywhere.
+bool seesAllocations() noexcept;
+
 // Main thread, no allocation: starts counting on the calling thread.
 void enter() noexcept;
 // Main thread, no allocation: stops counting and returns what happened since enter().
