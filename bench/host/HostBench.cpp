@@ -27,7 +27,7 @@ namespace {
 
 constexpr double sampleRate = 48000.0;
 constexpr size_t signalFrames = 96000; // 2 s: one whole cycle of the 0.5 Hz sweep
-constexpr int passes = 41;             // timed passes per plugin and block size
+constexpr int passes = 61;             // timed passes per plugin and block size
 constexpr uint32_t blockSizes[] = {64, 256, 1024};
 constexpr size_t atomCapacity = 8192;
 
@@ -42,15 +42,15 @@ struct Candidate
 };
 
 // Peers run their own LFO at the rate of our sweep, and Calf with our number of
-// allpass stages, so that every plugin does comparable work.
+// allpass stages, so that every plugin does comparable work. Calf as it comes
+// (six stages) is timed as well, for reference.
+const char calfUri[] = "http://calf.sourceforge.net/plugins/Phaser";
 const Candidate candidates[] = {
     {oursUri, "Vorna phaser stereo ext (ours)", 2, {}},
-    {"http://calf.sourceforge.net/plugins/Phaser",
-     "Calf Phaser",
-     2,
-     {{"mod_rate", 0.5f}, {"stages", 4.0f}}},
+    {calfUri, "Calf Phaser (4 stages)", 2, {{"mod_rate", 0.5f}, {"stages", 4.0f}}},
     {"http://plugin.org.uk/swh-plugins/lfoPhaser", "SWH LFO Phaser", 1, {{"lfo_rate", 0.5f}}},
     {"http://plugin.org.uk/swh-plugins/autoPhaser", "SWH Auto phaser", 1, {}},
+    {calfUri, "Calf Phaser (defaults, 6 stages)", 2, {{"mod_rate", 0.5f}}},
 };
 
 // URID map for the plugins: a plain list, index + 1 is the URID. Main thread
@@ -378,8 +378,9 @@ int main()
     std::printf("ns per frame of the plugin's own width: stereo = one left and one right sample, "
                 "mono = one sample; peer/ours compares medians at the same width.\n\n");
 
-    // Targets: ours at most 1/5 of Calf Phaser per stereo frame, at most 0.8 of
-    // SWH lfoPhaser per mono frame, at every block size.
+    // Targets: ours at most 1/5 of Calf Phaser per stereo frame (checked like for
+    // like and as Calf comes), at most 0.8 of SWH lfoPhaser per mono frame, at
+    // every block size.
     struct Target
     {
         size_t candidate;
@@ -387,14 +388,15 @@ int main()
         const char* text;
     };
     const Target targets[] = {
-        {1, 5.0, "ours <= 1/5 of Calf Phaser per stereo frame"},
+        {1, 5.0, "ours <= 1/5 of Calf Phaser (4 stages) per stereo frame"},
         {2, 1.25, "ours <= 0.8 of SWH LFO Phaser per mono frame"},
+        {4, 5.0, "ours <= 1/5 of Calf Phaser (defaults) per stereo frame"},
     };
     for (const Target& t : targets) {
         const auto it = std::find(present.begin(), present.end(), &candidates[t.candidate]);
         const size_t k = size_t(it - present.begin());
         if (it == present.end() || !usable[k]) {
-            std::printf("target %-48s: not measured (peer missing)\n", t.text);
+            std::printf("target %-56s: not measured (peer missing)\n", t.text);
             continue;
         }
         bool met = true;
@@ -408,7 +410,7 @@ int main()
             std::snprintf(part, sizeof part, "%s%u: %.3f", b ? ", " : "", blockSizes[b], share);
             detail += part;
         }
-        std::printf("target %-48s: %s (ours/peer by block: %s)\n", t.text, met ? "met" : "MISSED",
+        std::printf("target %-56s: %s (ours/peer by block: %s)\n", t.text, met ? "met" : "MISSED",
                     detail.c_str());
     }
 
