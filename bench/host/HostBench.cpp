@@ -50,7 +50,7 @@ const Candidate candidates[] = {
     {calfUri, "Calf Phaser (4 stages)", 2, {{"mod_rate", 0.5f}, {"stages", 4.0f}}},
     {"http://plugin.org.uk/swh-plugins/lfoPhaser", "SWH LFO Phaser", 1, {{"lfo_rate", 0.5f}}},
     {"http://plugin.org.uk/swh-plugins/autoPhaser", "SWH Auto phaser", 1, {}},
-    {calfUri, "Calf Phaser (defaults, 6 stages)", 2, {{"mod_rate", 0.5f}}},
+    {calfUri, "Calf Phaser (6 stages, default)", 2, {{"mod_rate", 0.5f}}},
 };
 
 // URID map for the plugins: a plain list, index + 1 is the URID. Main thread
@@ -390,7 +390,7 @@ int main()
     const Target targets[] = {
         {1, 5.0, "ours <= 1/5 of Calf Phaser (4 stages) per stereo frame"},
         {2, 1.25, "ours <= 0.8 of SWH LFO Phaser per mono frame"},
-        {4, 5.0, "ours <= 1/5 of Calf Phaser (defaults) per stereo frame"},
+        {4, 5.0, "ours <= 1/5 of Calf Phaser (6 stages) per stereo frame"},
     };
     for (const Target& t : targets) {
         const auto it = std::find(present.begin(), present.end(), &candidates[t.candidate]);
