@@ -48,22 +48,18 @@ inline F wrapCycle(F v)
 {
     const F zero = Simd::set(0.0f), one = Simd::set(1.0f);
     const F inRange = Simd::andMask(Simd::greaterEqual(v, zero), Simd::less(v, one));
-    // Beyond 2^23 every float is a whole number, so its fraction is 0.
-    const F small = Simd::less(Simd::abs(v), Simd::set(8388608.0f));
-    const F t = Simd::toFloat(Simd::truncToInt(Simd::select(small, v, zero)));
-    const F floor = Simd::sub(t, Simd::andMask(Simd::less(v, t), one));
-    F w = Simd::select(small, Simd::sub(v, floor), zero);
-    // NaN fails both tests; a tiny negative value rounds up to 1 and means 0.
+    if (Simd::allSet(inRange)) // the usual case
+        return v;
+    F w = Simd::sub(v, Simd::floor(v));
+    // NaN and infinities fail both tests; a tiny negative value rounds up to 1 and means 0.
     w = Simd::select(Simd::andMask(Simd::greaterEqual(w, zero), Simd::less(w, one)), w, zero);
     return Simd::select(inRange, v, w);
 }
 
-// z - trunc(z), exact for |z| below 2^23 and 0 beyond (where z is whole).
+// z - trunc(z): 0 for whole numbers, NaN for NaN and infinities.
 inline F fraction(F z)
 {
-    const F small = Simd::less(Simd::abs(z), Simd::set(8388608.0f));
-    const F t = Simd::toFloat(Simd::truncToInt(Simd::select(small, z, Simd::set(0.0f))));
-    return Simd::select(small, Simd::sub(z, t), Simd::set(0.0f));
+    return Simd::sub(z, Simd::truncate(z));
 }
 
 // Per-sample values of one run, written by the vector pass. Arrays of [k][2]
@@ -151,11 +147,11 @@ void vectorPass(const mydsp& d, const CallValues& v, const Smoothed& s0, const f
             const F x = Simd::load(&out.tablePosition[ch][j]);
             const I i0 = Simd::truncToInt(x);
             const F t = Simd::toFloat(i0);
-            const I i1 = Simd::andInt(Simd::addInt(i0, 1), 127);
-            const F shape =
-                Simd::add(Simd::mul(Simd::gather(VornaPhaserDsp::sweepTable, i0),
-                                    Simd::sub(Simd::add(t, one), x)),
-                          Simd::mul(Simd::sub(x, t), Simd::gather(VornaPhaserDsp::sweepTable, i1)));
+            // sweepTable[i0] and sweepTable[(i0 + 1) mod 128] in one lookup.
+            F at0, at1;
+            Simd::gatherPair(VornaPhaserDspDetail::sweepPairs, i0, at0, at1);
+            const F shape = Simd::add(Simd::mul(at0, Simd::sub(Simd::add(t, one), x)),
+                                      Simd::mul(Simd::sub(x, t), at1));
             const F note =
                 Simd::madd(Simd::load(&out.noteSpan[j]), shape, Simd::load(&out.noteBase[j]));
             Simd::store(&out.pitchExponent[ch][j], Simd::mul(note, Simd::set(0.083333336f)));

@@ -39,11 +39,24 @@ struct Simd
     {
         return _mm_castsi128_ps(_mm_slli_epi32(_mm_add_epi32(n, _mm_set1_epi32(127)), 23));
     }
-    static F gather(const float* table, I index)
+    static bool allSet(F mask) { return _mm_movemask_ps(mask) == 0xf; }
+    // Beyond 2^23 every float is whole; NaN stays NaN.
+    static F truncate(F x)
+    {
+        const F small = _mm_cmplt_ps(abs(x), _mm_set1_ps(8388608.0f));
+        return select(small, _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_and_ps(small, x))), x);
+    }
+    static F floor(F x)
+    {
+        const F t = truncate(x);
+        return _mm_sub_ps(t, _mm_and_ps(_mm_cmplt_ps(x, t), _mm_set1_ps(1.0f)));
+    }
+    static void gatherPair(const float (*pairs)[2], I index, F& a, F& b)
     {
         alignas(16) int32_t i[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(i), index);
-        return _mm_setr_ps(table[i[0]], table[i[1]], table[i[2]], table[i[3]]);
+        a = _mm_setr_ps(pairs[i[0]][0], pairs[i[1]][0], pairs[i[2]][0], pairs[i[3]][0]);
+        b = _mm_setr_ps(pairs[i[0]][1], pairs[i[1]][1], pairs[i[2]][1], pairs[i[3]][1]);
     }
     // a0 b0 a1 b1 ... at p.
     static void storeInterleaved(float* p, F a, F b)

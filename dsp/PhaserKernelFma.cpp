@@ -41,7 +41,21 @@ struct Simd
         return _mm256_castsi256_ps(
             _mm256_slli_epi32(_mm256_add_epi32(n, _mm256_set1_epi32(127)), 23));
     }
-    static F gather(const float* table, I index) { return _mm256_i32gather_ps(table, index, 4); }
+    static bool allSet(F mask) { return _mm256_movemask_ps(mask) == 0xff; }
+    static F truncate(F x) { return _mm256_round_ps(x, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }
+    static F floor(F x) { return _mm256_round_ps(x, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC); }
+    // a[i] = pairs[index[i]][0], b[i] = pairs[index[i]][1]: two gathers of four pairs.
+    static void gatherPair(const float (*pairs)[2], I index, F& a, F& b)
+    {
+        const double* base = reinterpret_cast<const double*>(pairs);
+        const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+        const __m256d zero = _mm256_setzero_pd();
+        const F low = _mm256_castpd_ps(
+            _mm256_mask_i32gather_pd(zero, base, _mm256_castsi256_si128(index), all, 8));
+        const F high = _mm256_castpd_ps(
+            _mm256_mask_i32gather_pd(zero, base, _mm256_extracti128_si256(index, 1), all, 8));
+        deinterleave(low, high, a, b);
+    }
     // a0 b0 a1 b1 ... at p.
     static void storeInterleaved(float* p, F a, F b)
     {
@@ -51,7 +65,11 @@ struct Simd
     }
     static void loadDeinterleaved(const float* p, F& a, F& b)
     {
-        const F w0 = _mm256_loadu_ps(p), w1 = _mm256_loadu_ps(p + 8);
+        deinterleave(_mm256_loadu_ps(p), _mm256_loadu_ps(p + 8), a, b);
+    }
+    // a0 b0 a1 b1 ... in w0 and w1 to a and b.
+    static void deinterleave(F w0, F w1, F& a, F& b)
+    {
         const F lowHalves = _mm256_permute2f128_ps(w0, w1, 0x20);
         const F highHalves = _mm256_permute2f128_ps(w0, w1, 0x31);
         a = _mm256_shuffle_ps(lowHalves, highHalves, _MM_SHUFFLE(2, 0, 2, 0));

@@ -59,6 +59,10 @@ void fillSweepTable()
         // 2.693442 is 2 asin(0.975) and 1.0256411 is 1 / 0.975, so that m = 0.5 gives 0.
         VornaPhaserDsp::sweepTable[i] = std::fma(-std::sin(m * 2.693442f), 1.0256411f, 1.0f);
     }
+    for (int i = 0; i < 128; ++i) {
+        sweepPairs[i][0] = VornaPhaserDsp::sweepTable[i];
+        sweepPairs[i][1] = VornaPhaserDsp::sweepTable[(i + 1) % 128];
+    }
 }
 
 std::atomic<KernelChoice> requestedKernel{KernelChoice::automatic};
@@ -113,6 +117,8 @@ void fillSmootherTables(mydsp& dsp)
 } // namespace
 
 namespace VornaPhaserDspDetail {
+
+alignas(64) float sweepPairs[128][2];
 
 bool fmaKernelAvailable() noexcept
 {

@@ -117,6 +117,10 @@ void processBaseline(mydsp& dsp, const CallValues& values, const float* inLeft,
 void processFma(mydsp& dsp, const CallValues& values, const float* inLeft, const float* inRight,
                 const float* sweep, float* outLeft, float* outRight, int32_t count);
 
+// sweepTable[i] and sweepTable[(i + 1) mod 128] side by side, filled with it,
+// so that the kernels read both ends of an interpolation in one lookup.
+extern float sweepPairs[128][2];
+
 // Whether this processor (and its operating system) can run processFma.
 bool fmaKernelAvailable() noexcept;
 
