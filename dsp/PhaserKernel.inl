@@ -66,7 +66,9 @@ inline F fraction(F z)
 // hold left and right side by side, as the recursion pass loads them.
 struct alignas(32) RunValues
 {
-    float input[2][runLength];              // the run's input, padded with 0
+    // The run's inputs: the caller's buffers, or copies padded with 0 for a short run.
+    const float* input[2];
+    const float* sweep;
     float inputPair[runLength][2];          // the same, interleaved
     float coefficient[runLength][2];        // c
     float coefficientSquared[runLength][2]; // c * c
@@ -93,8 +95,7 @@ struct Smoothed
 
 // Three short loops rather than one long one: each keeps its dependency chains
 // short enough for the processor to overlap its iterations.
-void vectorPass(const mydsp& d, const CallValues& v, const Smoothed& s0, const float* sweep,
-                RunValues& out)
+void vectorPass(const mydsp& d, const CallValues& v, const Smoothed& s0, RunValues& out)
 {
     const float g = d.smoothGain;
     const F one = Simd::set(1.0f);
@@ -132,12 +133,12 @@ void vectorPass(const mydsp& d, const CallValues& v, const Smoothed& s0, const f
                                                       Simd::sub(one, activeGain)));
             Simd::store(&out.wetGain[j], Simd::mul(activeGain, smooth(s0.wetGain, wetIn)));
 
-            const F left = wrapCycle(Simd::load(&sweep[j]));
+            const F left = wrapCycle(Simd::load(out.sweep + j));
             const F right = wrapCycle(fraction(Simd::add(left, stereoOffset)));
             Simd::store(&out.tablePosition[0][j], Simd::mul(left, Simd::set(128.0f)));
             Simd::store(&out.tablePosition[1][j], Simd::mul(right, Simd::set(128.0f)));
-            Simd::storeInterleaved(&out.inputPair[j][0], Simd::load(&out.input[0][j]),
-                                   Simd::load(&out.input[1][j]));
+            Simd::storeInterleaved(&out.inputPair[j][0], Simd::load(out.input[0] + j),
+                                   Simd::load(out.input[1] + j));
         }
     }
 
@@ -261,9 +262,9 @@ inline void outputPass(const RunValues& run, int n, float* outLeft, float* outRi
         const F inputGain = Simd::load(&run.inputGain[j]);
         const F wetGain = Simd::load(&run.wetGain[j]);
         const F left =
-            Simd::madd(wetGain, wetLeft, Simd::mul(inputGain, Simd::load(&run.input[0][j])));
+            Simd::madd(wetGain, wetLeft, Simd::mul(inputGain, Simd::load(run.input[0] + j)));
         const F right =
-            Simd::madd(wetGain, wetRight, Simd::mul(inputGain, Simd::load(&run.input[1][j])));
+            Simd::madd(wetGain, wetRight, Simd::mul(inputGain, Simd::load(run.input[1] + j)));
         if (j + width <= n) {
             Simd::store(&outLeft[j], left);
             Simd::store(&outRight[j], right);
@@ -294,19 +295,26 @@ void processKernel(mydsp& d, const CallValues& v, const float* inLeft, const flo
                     Pair::make(l.stage3, r.stage3),
                     Pair::make(l.stage4, r.stage4)};
 
-    alignas(32) float sweepRun[runLength];
+    alignas(32) float padded[3][runLength];
     RunValues run;
     for (int32_t start = 0; start < count; start += runLength) {
         const int n = count - start < runLength ? static_cast<int>(count - start) : runLength;
-        // Local copies padded with 0, so that the vector steps never read past
-        // the caller's buffers and the outputs may be the inputs.
-        for (int k = 0; k < runLength; ++k) {
-            const bool inside = k < n;
-            sweepRun[k] = inside ? sweep[start + k] : 0.0f;
-            run.input[0][k] = inside ? inLeft[start + k] : 0.0f;
-            run.input[1][k] = inside ? inRight[start + k] : 0.0f;
+        run.input[0] = inLeft + start;
+        run.input[1] = inRight + start;
+        run.sweep = sweep + start;
+        if (n < runLength) {
+            // The vector steps read whole runs: a short one goes through copies
+            // padded with 0, so that nothing past the caller's buffers is read.
+            const float* sources[3] = {run.input[0], run.input[1], run.sweep};
+            for (int i = 0; i < 3; ++i) {
+                for (int k = 0; k < runLength; ++k)
+                    padded[i][k] = k < n ? sources[i][k] : 0.0f;
+            }
+            run.input[0] = padded[0];
+            run.input[1] = padded[1];
+            run.sweep = padded[2];
         }
-        vectorPass(d, v, smoothed, sweepRun, run);
+        vectorPass(d, v, smoothed, run);
         smoothed = advance(d, v, smoothed, n);
         recursionPass(state, run, n, d);
         outputPass(run, n, outLeft + start, outRight + start);
