@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,12 @@ struct Kernel
     const char* name;
     VornaPhaserDspDetail::KernelChoice choice;
 };
+
+// Test listings show the kernel's name rather than its bytes.
+inline void PrintTo(const Kernel& kernel, std::ostream* os)
+{
+    *os << kernel.name;
+}
 
 // Every kernel this machine can run.
 inline std::vector<Kernel> availableKernels()
