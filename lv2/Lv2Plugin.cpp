@@ -98,7 +98,9 @@ LV2_Handle instantiate(const LV2_Descriptor*, double sampleRate, const char*,
     Framework::nextBufferSize = 0;
     bool nominalInUse = false;
 
-    for (const LV2_Options_Option* option = options; option->key != 0; ++option) {
+    // A host that offers the feature without a list is taken as giving no options.
+    for (const LV2_Options_Option* option = options; option != nullptr && option->key != 0;
+         ++option) {
         if (option->key == uridMap->map(uridMap->handle, LV2_BUF_SIZE__nominalBlockLength)) {
             if (option->type == uridMap->map(uridMap->handle, LV2_ATOM__Int)) {
                 Framework::nextBufferSize =
@@ -224,7 +226,8 @@ uint32_t optionsSet(LV2_Handle handle, const LV2_Options_Option* options)
     const LV2_URID atomInt = self->fUridTable[lv2UridAtomInt];
     const LV2_URID atomFloat = self->fUridTable[lv2UridAtomFloat];
 
-    for (const LV2_Options_Option* option = options; option->key != 0; ++option) {
+    for (const LV2_Options_Option* option = options; option != nullptr && option->key != 0;
+         ++option) {
         if (option->key == map->map(map->handle, LV2_BUF_SIZE__nominalBlockLength)) {
             if (option->type == atomInt)
                 self->fAdapter.setBufferSize(

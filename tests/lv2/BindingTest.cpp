@@ -461,3 +461,25 @@ TEST_F(Binding, OptionsSetWithAnEmptyListMapsNothing)
 }
 
 } // namespace
+
+namespace {
+
+// A host that offers the options feature, or calls set, without a list at all.
+TEST_F(Binding, MissingOptionListsAreTakenAsEmpty)
+{
+    const LV2_Feature options = {LV2_OPTIONS__options, nullptr};
+    const auto features = TestHost::features({&options, fMap.feature()});
+    {
+        Capture err(2);
+        fHandle = fDescriptor->instantiate(fDescriptor, 48000.0, "/unused", features.data());
+        ASSERT_NE(fHandle, nullptr);
+        EXPECT_EQ(err.text(), noBlockLength);
+    }
+    EXPECT_EQ(data().bufferSize, 2048u);
+
+    const auto* interface = static_cast<const LV2_Options_Interface*>(
+        fDescriptor->extension_data(LV2_OPTIONS__interface));
+    EXPECT_EQ(interface->set(fHandle, nullptr), LV2_OPTIONS_SUCCESS);
+}
+
+} // namespace
