@@ -300,9 +300,12 @@ const LV2_Feature* const* decodeFeatures(Reader& in, World& w)
         case 2:
             f = {LV2_WORKER__schedule, &w.worker};
             break;
-        default:
-            f = {strangers[in.byte() % 5], nullptr};
+        default: {
+            const uint8_t k = in.byte() % 6;
+            // The last stranger: the options feature without its list.
+            f = {k < 5 ? strangers[k] : LV2_OPTIONS__options, nullptr};
             break;
+        }
         }
         w.featurePtrs[i] = &f;
     }
@@ -422,10 +425,12 @@ void optionsCall(Reader& in, World& w, Slot& s)
     if (w.options == nullptr)
         return;
     w.runtimeOptions.decode(in, w.map);
-    if (in.byte() & 1)
-        w.options->get(s.handle, w.runtimeOptions.entries);
+    const uint8_t how = in.byte();
+    LV2_Options_Option* const list = (how & 2) ? nullptr : w.runtimeOptions.entries;
+    if (how & 1)
+        w.options->get(s.handle, list);
     else
-        w.options->set(s.handle, w.runtimeOptions.entries);
+        w.options->set(s.handle, list);
 }
 
 void cleanup(World& w, Slot& s)

@@ -82,8 +82,8 @@ def activate(on=True, slot=0):
     return op(10, slot) + bytes([1 if on else 0])
 
 
-def options_call(opts, get=False, slot=0):
-    return op(11, slot) + opts + bytes([1 if get else 0])
+def options_call(opts, get=False, slot=0, null=False):
+    return op(11, slot) + opts + bytes([(1 if get else 0) | (2 if null else 0)])
 
 
 def ext(kind):
@@ -118,7 +118,8 @@ def main():
                                                      opt_int(0, 0)))
             + ext(0) + options_call(options(opt_int(0, 1), opt_int(1, 512, typ=2),
                                             opt_float(2, 'zero'), opt_float(2, 'nan', typ=2)))
-            + options_call(options(), get=True) + connect_all() + run('f0') + run('f1'))
+            + options_call(options(), get=True) + options_call(options(), null=True)
+            + connect_all() + run('f0') + run('f1'))
     session('nonfinite-audio', instantiate() + connect_all() + controls()
             + fill(0, 4, fv('nan'), extra=bytes([3, 9])) + fill(1, 1, fv('inf'))
             + fill(2, 1, fv('nan')) + run('f33') + noise + fill(2, 5, state=31337) + run('f256')
@@ -140,7 +141,7 @@ def main():
             + fill(2, 5, state=5) + run('f256') + fill(2, 1, fv('big_odd')) + run('f64'))
     session('no-features', bytes([0, 0, RATE['r48k'], 255]) + options() + op(0)
             + instantiate(features=(1,)) + op(0) + instantiate(features=(0,)) + op(0)
-            + instantiate(features=(3, 4, 5)))
+            + instantiate(features=(3, 4, 5)) + op(0) + instantiate(features=(8, 1)))
 
 
 if __name__ == '__main__':
