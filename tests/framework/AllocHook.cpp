@@ -1,7 +1,29 @@
 #include "tests/framework/AllocHook.hpp"
 
+#include <cstdlib>
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VORNA_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VORNA_UNDER_ASAN 1
+#endif
+#endif
+
+// The allocator underneath: glibc's, or AddressSanitizer's when it is in the build,
+// since its realloc, strdup and free must see the same blocks as ours.
+#if defined(VORNA_UNDER_ASAN)
+extern "C" void* __interceptor_malloc(size_t size);
+extern "C" void __interceptor_free(void* block);
+#define VORNA_REAL_MALLOC __interceptor_malloc
+#define VORNA_REAL_FREE __interceptor_free
+#else
 extern "C" void* __libc_malloc(size_t size);
 extern "C" void __libc_free(void* block);
+#define VORNA_REAL_MALLOC __libc_malloc
+#define VORNA_REAL_FREE __libc_free
+#endif
 
 namespace {
 
@@ -20,20 +42,56 @@ extern "C" __attribute__((visibility("default"))) void* malloc(size_t size)
     if (tracking) {
         if (failAfter >= 0 && counts.allocations >= failAfter)
             return nullptr;
-        void* const block = __libc_malloc(size);
+        void* const block = VORNA_REAL_MALLOC(size);
         if (block != nullptr)
             ++counts.allocations;
         return block;
     }
-    return __libc_malloc(size);
+    return VORNA_REAL_MALLOC(size);
 }
 
 extern "C" __attribute__((visibility("default"))) void free(void* block)
 {
     if (tracking && block != nullptr)
         ++counts.releases;
-    __libc_free(block);
+    VORNA_REAL_FREE(block);
 }
+
+#if defined(VORNA_UNDER_ASAN)
+// AddressSanitizer's operator new does not go through malloc; route it there so the
+// hook sees (and can fail) the allocations that new makes.
+__attribute__((visibility("default"))) void* operator new(size_t size)
+{
+    if (void* const block = malloc(size == 0 ? 1 : size))
+        return block;
+    throw std::bad_alloc();
+}
+
+__attribute__((visibility("default"))) void* operator new[](size_t size)
+{
+    return operator new(size);
+}
+
+__attribute__((visibility("default"))) void operator delete(void* block) noexcept
+{
+    free(block);
+}
+
+__attribute__((visibility("default"))) void operator delete[](void* block) noexcept
+{
+    free(block);
+}
+
+__attribute__((visibility("default"))) void operator delete(void* block, size_t) noexcept
+{
+    free(block);
+}
+
+__attribute__((visibility("default"))) void operator delete[](void* block, size_t) noexcept
+{
+    free(block);
+}
+#endif
 
 namespace AllocHook {
 
