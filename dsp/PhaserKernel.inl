@@ -3,12 +3,15 @@
 // anonymous namespace and uses only built-ins and intrinsics, so nothing with
 // outside linkage is emitted from a file compiled for a wider instruction set.
 //
-// Each run of up to 32 samples is done in two passes:
-//  1. Vector pass: the smoothers (closed forms from init), feedback pole,
-//     sweep positions, allpass coefficients and output gains for every sample.
-//  2. Recursion pass: the filters, both channels side by side in the two lanes
-//     of one register (`Pair`), so that one instruction serves both; then a
-//     vector step for the outputs.
+// A call is worked through in runs of 32 samples, each in two parts:
+//  1. Vector part: the smoothers (closed forms from init), feedback pole, sweep
+//     positions, allpass coefficients and output gains for every sample.
+//  2. Recursion part: the filters, both channels side by side in the two lanes
+//     of one register (`Pair`), so that one instruction serves both, and the
+//     outputs.
+// The recursion is bound by the latency of its loop-carried chain and leaves
+// most of the processor idle, so the vector part of the next run is done in
+// slices between its steps: the two overlap instead of taking turns.
 // Sample for sample this is the engine's equations; only the rounding differs.
 
 using VornaPhaserDspDetail::CallValues;
@@ -19,25 +22,24 @@ using VornaPhaserDspDetail::runLength;
 using F = Simd::F;
 using I = Simd::I;
 constexpr int width = Simd::width;
-static_assert(runLength % width == 0, "runs hold whole vectors");
+// Samples of the next run's vector part done between two slices of recursion.
+constexpr int sliceLength = 8;
+static_assert(sliceLength % width == 0 && runLength % sliceLength == 0,
+              "slices hold whole vectors and runs whole slices");
 
-// 2^x with a few ulps of relative error over the range used here; NaN stays NaN.
+// 2^x within about one ulp relative over the range used here; NaN stays NaN.
 inline F exp2Approx(F x)
 {
     x = Simd::min(Simd::set(127.0f), Simd::max(Simd::set(-127.0f), x));
     const I n = Simd::roundToInt(x);
     const F f = Simd::sub(x, Simd::toFloat(n)); // in [-0.5, 0.5]
-    // Taylor series of e^(f ln 2) to degree 7 (below 1e-8 relative at |f| = 0.5),
-    // evaluated in pairs (Estrin) so that its dependency chain stays short.
-    const F f2 = Simd::mul(f, f);
-    const F f4 = Simd::mul(f2, f2);
-    const F p01 = Simd::madd(Simd::set(6.9314718e-01f), f, Simd::set(1.0f));
-    const F p23 = Simd::madd(Simd::set(5.5504109e-02f), f, Simd::set(2.4022651e-01f));
-    const F p45 = Simd::madd(Simd::set(1.3333558e-03f), f, Simd::set(9.6181291e-03f));
-    const F p67 = Simd::madd(Simd::set(1.5252734e-05f), f, Simd::set(1.5403530e-04f));
-    const F low = Simd::madd(p23, f2, p01);
-    const F high = Simd::madd(p67, f2, p45);
-    const F p = Simd::madd(high, f4, low);
+    // Minimax polynomial of degree 6 for 2^f (1.9e-9 relative, 0.7 ulp evaluated).
+    F p = Simd::madd(Simd::set(1.5345812e-04f), f, Simd::set(1.3399931e-03f));
+    p = Simd::madd(p, f, Simd::set(9.6184891e-03f));
+    p = Simd::madd(p, f, Simd::set(5.5503286e-02f));
+    p = Simd::madd(p, f, Simd::set(2.4022646e-01f));
+    p = Simd::madd(p, f, Simd::set(6.9314718e-01f));
+    p = Simd::madd(p, f, Simd::set(1.0f));
     // 2^n from its exponent bits; n = -127 gives 0.
     return Simd::mul(p, Simd::powerOfTwo(n));
 }
@@ -62,168 +64,243 @@ inline F fraction(F z)
     return Simd::sub(z, Simd::truncate(z));
 }
 
-// Per-sample values of one run, written by the vector pass. Arrays of [k][2]
-// hold left and right side by side, as the recursion pass loads them.
-struct alignas(32) RunValues
-{
-    // The run's inputs: the caller's buffers, or copies padded with 0 for a short run.
-    const float* input[2];
-    const float* sweep;
-    float inputPair[runLength][2];          // the same, interleaved
-    float coefficient[runLength][2];        // c
-    float coefficientSquared[runLength][2]; // c * c
-    float wet[runLength][2];                // the chain's output, from the recursion
-    float feedbackGain[runLength];          // depthB * 0.5 (1 + p)
-    float feedbackMemoryGain[runLength];    // depthB * 0.5 (1 + p) * (p - 1)
-    float pole[runLength];                  // p
-    float inputGain[runLength];             // 1 - activeGain + activeGain * dryGain
-    float wetGain[runLength];               // activeGain * wetGain
-
-    // Between the steps of the vector pass.
-    float depthB[runLength];
-    float poleExponent[runLength];     // log2 p
-    float tablePosition[2][runLength]; // position * 128
-    float noteBase[runLength];         // noteLow - 69
-    float noteSpan[runLength];         // noteHigh - noteLow
-    float pitchExponent[2][runLength]; // (note - 69) / 12
-};
-
 struct Smoothed
 {
     float stereoOffset, cutoff, noteLow, noteHigh, depthA, depthB, activeGain, dryGain, wetGain;
 };
 
-// Three short loops rather than one long one: each keeps its dependency chains
-// short enough for the processor to overlap its iterations.
-void vectorPass(const mydsp& d, const CallValues& v, const Smoothed& s0, RunValues& out)
+// Per-sample values of one run. Arrays of [k][2] hold left and right side by
+// side, ready to load into a Pair; the rest pass values between the stages.
+struct alignas(32) RunValues
 {
-    const float g = d.smoothGain;
+    // Read by the recursion.
+    float scaledInput[runLength][2]; // dcGain * in
+    float coefficient[runLength][2]; // c
+    float coefficientSquared[runLength][2];
+    float feedbackGain[runLength];       // depthB * 0.5 (1 + p)
+    float feedbackMemoryGain[runLength]; // depthB * 0.5 (1 + p) * (p - 1)
+    float pole[runLength];               // p
+
+    // Read by the output stage.
+    float wet[runLength][2];  // the chain's output, from the recursion
+    float dry[2][runLength];  // in * (1 - activeGain + activeGain * dryGain)
+    float wetGain[runLength]; // activeGain * wetGain
+
+    // Between the stages.
+    float depthB[runLength];
+    float poleExponent[runLength]; // log2 p
+    float noteBase[runLength];     // noteLow - 69
+    float noteSpan[runLength];     // noteHigh - noteLow
+    float stereoOffset[runLength];
+    float tablePosition[2][runLength]; // position * 128
+    int32_t tableIndex[2][runLength];
+    float single[2][runLength]; // c of each channel
+};
+
+// Where the vector part of a run reads, and the smoothers at its start.
+struct RunSource
+{
+    const float* left;
+    const float* right;
+    const float* sweep;
+    Smoothed start;
+};
+
+// The vector part comes in stages over slices of samples [at, at + sliceLength),
+// each short enough that the processor overlaps it with the recursion steps
+// placed between them.
+
+// Smoothers (closed forms y(k) = power(k) y(0) + sum(k) input), gains, inputs.
+inline void smootherStage(const mydsp& d, const CallValues& v, const RunSource& src, int at,
+                          RunValues& out)
+{
+    const Smoothed& s = src.start;
     const F one = Simd::set(1.0f);
+    for (int j = at; j < at + sliceLength; j += width) {
+        // Sample j holds the smoothers after j + 1 steps.
+        const F power = Simd::load(&d.smoothPower[j + 1]);
+        const F sum = Simd::load(&d.smoothSum[j + 1]);
+        auto smooth = [&](float start, float input) {
+            return Simd::madd(power, Simd::set(start), Simd::mul(sum, Simd::set(input)));
+        };
+        Simd::store(&out.stereoOffset[j], smooth(s.stereoOffset, v.stereoIn));
+        Simd::store(&out.noteBase[j],
+                    Simd::madd(power, Simd::set(s.noteLow),
+                               Simd::madd(sum, Simd::set(v.noteLowIn), Simd::set(-69.0f))));
+        Simd::store(&out.noteSpan[j], smooth(s.noteHigh - s.noteLow, v.noteHighIn - v.noteLowIn));
+        Simd::store(&out.poleExponent[j], smooth(s.cutoff * v.poleScale, v.cutoffIn * v.poleScale));
+        // depthB(k) = power(k) depthB(0) + gainB (ramp(k) depthA(0) + depthSum(k) inputA)
+        Simd::store(&out.depthB[j],
+                    Simd::madd(power, Simd::set(s.depthB),
+                               Simd::madd(Simd::load(&d.depthRamp[j + 1]),
+                                          Simd::set(v.depthBGain * s.depthA),
+                                          Simd::mul(Simd::load(&d.depthSum[j + 1]),
+                                                    Simd::set(v.depthBGain * v.depthAIn)))));
+        const F activeGain = smooth(s.activeGain, v.activeIn);
+        Simd::store(&out.wetGain[j], Simd::mul(activeGain, smooth(s.wetGain, v.wetIn)));
+        const F inputGain =
+            Simd::madd(activeGain, smooth(s.dryGain, v.dryIn), Simd::sub(one, activeGain));
+        const F inLeft = Simd::load(src.left + j), inRight = Simd::load(src.right + j);
+        const F dcGain = Simd::set(d.dcGain);
+        Simd::storeInterleaved(&out.scaledInput[j][0], Simd::mul(dcGain, inLeft),
+                               Simd::mul(dcGain, inRight));
+        Simd::store(&out.dry[0][j], Simd::mul(inputGain, inLeft));
+        Simd::store(&out.dry[1][j], Simd::mul(inputGain, inRight));
+    }
+}
 
-    // Smoothers, positions and output gains.
-    {
-        const F stereoIn = Simd::set(g * v.stereoTarget);
-        const F cutoffIn = Simd::set(g * v.cutoffTargetHz);
-        const F lowIn = Simd::set(g * v.noteLowTarget), highIn = Simd::set(g * v.noteHighTarget);
-        const F activeIn = Simd::set(g * v.activeTarget), dryIn = Simd::set(g * v.dryTarget);
-        const F wetIn = Simd::set(g * v.wetTarget);
-        const F depthAIn = Simd::set(d.depthGain * v.feedbackDepth);
-        const F depthBGain = Simd::set(g * v.feedbackScale);
-        // p = exp(-cutoff * poleFactor) = 2^(-cutoff * poleFactor * log2 e)
-        const F poleScale = Simd::set(-v.poleFactor * 1.44269504f);
-        for (int j = 0; j < runLength; j += width) {
-            // Sample j holds the smoothers after j + 1 steps.
-            const F power = Simd::load(&d.smoothPower[j + 1]);
-            const F sum = Simd::load(&d.smoothSum[j + 1]);
-            auto smooth = [&](float start, F input) {
-                return Simd::madd(power, Simd::set(start), Simd::mul(sum, input));
-            };
-            const F stereoOffset = smooth(s0.stereoOffset, stereoIn);
-            const F noteLow = smooth(s0.noteLow, lowIn);
-            const F noteHigh = smooth(s0.noteHigh, highIn);
-            const F activeGain = smooth(s0.activeGain, activeIn);
-            const F depthA = Simd::madd(Simd::load(&d.depthRamp[j + 1]), Simd::set(s0.depthA),
-                                        Simd::mul(Simd::load(&d.depthSum[j + 1]), depthAIn));
-            Simd::store(&out.depthB[j],
-                        Simd::madd(power, Simd::set(s0.depthB), Simd::mul(depthBGain, depthA)));
-            Simd::store(&out.poleExponent[j], Simd::mul(smooth(s0.cutoff, cutoffIn), poleScale));
-            Simd::store(&out.noteBase[j], Simd::sub(noteLow, Simd::set(69.0f)));
-            Simd::store(&out.noteSpan[j], Simd::sub(noteHigh, noteLow));
-            Simd::store(&out.inputGain[j], Simd::madd(activeGain, smooth(s0.dryGain, dryIn),
-                                                      Simd::sub(one, activeGain)));
-            Simd::store(&out.wetGain[j], Simd::mul(activeGain, smooth(s0.wetGain, wetIn)));
-
-            const F left = wrapCycle(Simd::load(out.sweep + j));
-            const F right = wrapCycle(fraction(Simd::add(left, stereoOffset)));
-            Simd::store(&out.tablePosition[0][j], Simd::mul(left, Simd::set(128.0f)));
-            Simd::store(&out.tablePosition[1][j], Simd::mul(right, Simd::set(128.0f)));
-            Simd::storeInterleaved(&out.inputPair[j][0], Simd::load(out.input[0] + j),
-                                   Simd::load(out.input[1] + j));
+// Sweep positions of both channels and their places in the table.
+inline void positionStage(const RunSource& src, int at, RunValues& out)
+{
+    for (int j = at; j < at + sliceLength; j += width) {
+        const F left = wrapCycle(Simd::load(src.sweep + j));
+        const F right = wrapCycle(fraction(Simd::add(left, Simd::load(&out.stereoOffset[j]))));
+        const F x[2] = {Simd::mul(left, Simd::set(128.0f)), Simd::mul(right, Simd::set(128.0f))};
+        for (int ch = 0; ch < 2; ++ch) {
+            Simd::store(&out.tablePosition[ch][j], x[ch]);
+            Simd::storeInt(&out.tableIndex[ch][j], Simd::truncToInt(x[ch]));
         }
     }
+}
 
-    // Sweep shape by linear interpolation in the table, then the note.
-    for (int ch = 0; ch < 2; ++ch) {
-        for (int j = 0; j < runLength; j += width) {
-            const F x = Simd::load(&out.tablePosition[ch][j]);
-            const I i0 = Simd::truncToInt(x);
-            const F t = Simd::toFloat(i0);
-            // sweepTable[i0] and sweepTable[(i0 + 1) mod 128] in one lookup.
-            F at0, at1;
-            Simd::gatherPair(VornaPhaserDspDetail::sweepPairs, i0, at0, at1);
-            const F shape = Simd::add(Simd::mul(at0, Simd::sub(Simd::add(t, one), x)),
-                                      Simd::mul(Simd::sub(x, t), at1));
-            const F note =
-                Simd::madd(Simd::load(&out.noteSpan[j]), shape, Simd::load(&out.noteBase[j]));
-            Simd::store(&out.pitchExponent[ch][j], Simd::mul(note, Simd::set(0.083333336f)));
-        }
+// Sweep shape by linear interpolation in the table, note, and the coefficient
+// of one channel.
+inline void coefficientStage(const mydsp& d, int ch, int at, RunValues& out)
+{
+    const F one = Simd::set(1.0f);
+    for (int j = at; j < at + sliceLength; j += width) {
+        const F x = Simd::load(&out.tablePosition[ch][j]);
+        F value, step;
+        Simd::lookupPairs(VornaPhaserDspDetail::sweepPairs, &out.tableIndex[ch][j], value, step);
+        const F t = Simd::toFloat(Simd::loadInt(&out.tableIndex[ch][j]));
+        const F shape = Simd::madd(Simd::sub(x, t), step, value);
+        const F note =
+            Simd::madd(Simd::load(&out.noteSpan[j]), shape, Simd::load(&out.noteBase[j]));
+        const F e = exp2Approx(Simd::mul(note, Simd::set(0.083333336f)));
+        // Keeps every section's pole inside the unit circle; NaN passes unchanged.
+        Simd::store(&out.single[ch][j],
+                    Simd::min(Simd::set(coefficientLimit),
+                              Simd::sub(Simd::mul(Simd::set(d.pitchScale), e), one)));
     }
+}
 
-    // The exponentials: feedback pole and both coefficients.
-    {
-        const F half = Simd::set(0.5f), pitchScale = Simd::set(d.pitchScale);
-        const F limit = Simd::set(coefficientLimit);
-        for (int j = 0; j < runLength; j += width) {
-            const F p = exp2Approx(Simd::load(&out.poleExponent[j]));
-            const F feedbackGain =
-                Simd::mul(Simd::load(&out.depthB[j]), Simd::mul(half, Simd::add(one, p)));
-            Simd::store(&out.pole[j], p);
-            Simd::store(&out.feedbackGain[j], feedbackGain);
-            Simd::store(&out.feedbackMemoryGain[j], Simd::mul(feedbackGain, Simd::sub(p, one)));
-            F c[2];
-            for (int ch = 0; ch < 2; ++ch) {
-                const F e = exp2Approx(Simd::load(&out.pitchExponent[ch][j]));
-                // Keeps every section's pole inside the unit circle; NaN passes unchanged.
-                c[ch] = Simd::min(limit, Simd::sub(Simd::mul(pitchScale, e), one));
+// Coefficients side by side, feedback pole and gains.
+inline void poleStage(int at, RunValues& out)
+{
+    const F one = Simd::set(1.0f), half = Simd::set(0.5f);
+    for (int j = at; j < at + sliceLength; j += width) {
+        const F cLeft = Simd::load(&out.single[0][j]), cRight = Simd::load(&out.single[1][j]);
+        Simd::storeInterleaved(&out.coefficient[j][0], cLeft, cRight);
+        Simd::storeInterleaved(&out.coefficientSquared[j][0], Simd::mul(cLeft, cLeft),
+                               Simd::mul(cRight, cRight));
+        const F p = exp2Approx(Simd::load(&out.poleExponent[j]));
+        const F feedbackGain =
+            Simd::mul(Simd::load(&out.depthB[j]), Simd::mul(half, Simd::add(one, p)));
+        Simd::store(&out.pole[j], p);
+        Simd::store(&out.feedbackGain[j], feedbackGain);
+        Simd::store(&out.feedbackMemoryGain[j], Simd::mul(feedbackGain, Simd::sub(p, one)));
+    }
+}
+
+// out = in (1 - activeGain) + activeGain (wetGain wet + dryGain in) for the
+// first n samples of slice [at, at + sliceLength) of a finished run.
+inline void outputStage(const RunValues& run, int at, int n, float* outLeft, float* outRight)
+{
+    for (int j = at; j < at + sliceLength; j += width) {
+        F wetLeft, wetRight;
+        Simd::loadDeinterleaved(&run.wet[j][0], wetLeft, wetRight);
+        const F wetGain = Simd::load(&run.wetGain[j]);
+        const F left = Simd::madd(wetGain, wetLeft, Simd::load(&run.dry[0][j]));
+        const F right = Simd::madd(wetGain, wetRight, Simd::load(&run.dry[1][j]));
+        if (j + width <= n) {
+            Simd::store(&outLeft[j], left);
+            Simd::store(&outRight[j], right);
+        } else {
+            alignas(32) float l[width], r[width];
+            Simd::store(l, left);
+            Simd::store(r, right);
+            for (int i = 0; j + i < n; ++i) {
+                outLeft[j + i] = l[i];
+                outRight[j + i] = r[i];
             }
-            Simd::storeInterleaved(&out.coefficient[j][0], c[0], c[1]);
-            Simd::storeInterleaved(&out.coefficientSquared[j][0], Simd::mul(c[0], c[0]),
-                                   Simd::mul(c[1], c[1]));
         }
+    }
+}
+
+// The stages of a whole run, each over all its slices before the next begins,
+// so that every stage finds its inputs long done. `steps(n)` is called between
+// them to run the next n recursion steps of the current run: runLength in all.
+// The buffer still holds the run before the current one, whose outputs, if
+// `finished` is not null, are written slice by slice before it is refilled.
+template <typename Steps>
+inline void prepareRun(const mydsp& d, const CallValues& v, const RunSource& src, RunValues& out,
+                       float* finishedLeft, float* finishedRight, Steps&& steps)
+{
+    constexpr int share = runLength / (4 * (runLength / sliceLength));
+    static_assert(share == 2, "the steps between the stages add up to a run");
+    for (int at = 0; at < runLength; at += sliceLength) {
+        if (finishedLeft != nullptr)
+            outputStage(out, at, runLength, finishedLeft, finishedRight);
+        smootherStage(d, v, src, at, out);
+        steps(share);
+    }
+    for (int at = 0; at < runLength; at += sliceLength) {
+        positionStage(src, at, out);
+        steps(share);
+    }
+    for (int at = 0; at < runLength; at += sliceLength) {
+        coefficientStage(d, 0, at, out);
+        steps(share / 2);
+        coefficientStage(d, 1, at, out);
+        steps(share / 2);
+    }
+    for (int at = 0; at < runLength; at += sliceLength) {
+        poleStage(at, out);
+        steps(share);
     }
 }
 
 // The smoothers after n steps of a run, from the same closed forms.
 Smoothed advance(const mydsp& d, const CallValues& v, const Smoothed& s, int n)
 {
-    const float power = d.smoothPower[n], sum = d.smoothSum[n], g = d.smoothGain;
+    const float power = d.smoothPower[n], sum = d.smoothSum[n];
     auto smooth = [&](float start, float input) { return power * start + sum * input; };
     Smoothed e;
-    e.stereoOffset = smooth(s.stereoOffset, g * v.stereoTarget);
-    e.cutoff = smooth(s.cutoff, g * v.cutoffTargetHz);
-    e.noteLow = smooth(s.noteLow, g * v.noteLowTarget);
-    e.noteHigh = smooth(s.noteHigh, g * v.noteHighTarget);
-    e.activeGain = smooth(s.activeGain, g * v.activeTarget);
-    e.dryGain = smooth(s.dryGain, g * v.dryTarget);
-    e.wetGain = smooth(s.wetGain, g * v.wetTarget);
-    e.depthA = smooth(s.depthA, d.depthGain * v.feedbackDepth);
-    e.depthB = power * s.depthB +
-               (g * v.feedbackScale) *
-                   (d.depthRamp[n] * s.depthA + d.depthSum[n] * (d.depthGain * v.feedbackDepth));
+    e.stereoOffset = smooth(s.stereoOffset, v.stereoIn);
+    e.cutoff = smooth(s.cutoff, v.cutoffIn);
+    e.noteLow = smooth(s.noteLow, v.noteLowIn);
+    e.noteHigh = smooth(s.noteHigh, v.noteHighIn);
+    e.activeGain = smooth(s.activeGain, v.activeIn);
+    e.dryGain = smooth(s.dryGain, v.dryIn);
+    e.wetGain = smooth(s.wetGain, v.wetIn);
+    e.depthA = smooth(s.depthA, v.depthAIn);
+    e.depthB =
+        power * s.depthB + v.depthBGain * (d.depthRamp[n] * s.depthA + d.depthSum[n] * v.depthAIn);
     return e;
 }
 
-// Both channels' filters for one sample, left in lane 0 and right in lane 1.
+// Both channels' filters, left in lane 0 and right in lane 1.
 struct PairState
 {
     Pair::P inputMemory, feedbackMemory, stage0, stage1, stage2, stage3, stage4;
 };
 
-inline void recursionPass(PairState& s, RunValues& run, int n, const mydsp& d)
+// Samples [from, to) of a run through the filters.
+inline void recursionSteps(PairState& s, RunValues& run, int from, int to, const mydsp& d)
 {
     using P = Pair::P;
-    const P dcPole = Pair::set(d.dcPole), dcGain = Pair::set(d.dcGain);
-    const P dcGainNeg = Pair::set(d.dcGainNeg);
+    const P dcPole = Pair::set(d.dcPole);
     P inputMemory = s.inputMemory, feedbackMemory = s.feedbackMemory;
     P stage0 = s.stage0, stage1 = s.stage1, stage2 = s.stage2, stage3 = s.stage3;
     P stage4 = s.stage4;
-    for (int k = 0; k < n; ++k) {
+    for (int k = from; k < to; ++k) {
         const P c = Pair::load(run.coefficient[k]);
         const P c2 = Pair::load(run.coefficientSquared[k]);
 
-        // 33 Hz input high-pass.
-        const P y = Pair::madd(dcPole, inputMemory, Pair::load(run.inputPair[k]));
-        const P hp = Pair::madd(dcGain, y, Pair::mul(dcGainNeg, inputMemory));
+        // 33 Hz input high-pass, kept in units of dcGain y: that makes its
+        // output one subtraction, hp = dcGain y + dcGainNeg inputMemory.
+        const P y = Pair::madd(dcPole, inputMemory, Pair::load(run.scaledInput[k]));
+        const P hp = Pair::sub(y, inputMemory);
         inputMemory = y;
 
         // Feedback high-pass and first section, arranged so that the previous
@@ -253,41 +330,36 @@ inline void recursionPass(PairState& s, RunValues& run, int n, const mydsp& d)
     s = PairState{inputMemory, feedbackMemory, stage0, stage1, stage2, stage3, stage4};
 }
 
-// out = in (1 - activeGain) + activeGain (wetGain wet + dryGain in).
-inline void outputPass(const RunValues& run, int n, float* outLeft, float* outRight)
+// Points a run's source at the caller's buffers, or at copies padded with 0 for
+// a short run, so that the vector part never reads past the caller's buffers.
+inline void sourceRun(RunSource& src, float (&padded)[3][runLength], const float* inLeft,
+                      const float* inRight, const float* sweep, int32_t start, int n)
 {
-    for (int j = 0; j < runLength; j += width) {
-        F wetLeft, wetRight;
-        Simd::loadDeinterleaved(&run.wet[j][0], wetLeft, wetRight);
-        const F inputGain = Simd::load(&run.inputGain[j]);
-        const F wetGain = Simd::load(&run.wetGain[j]);
-        const F left =
-            Simd::madd(wetGain, wetLeft, Simd::mul(inputGain, Simd::load(run.input[0] + j)));
-        const F right =
-            Simd::madd(wetGain, wetRight, Simd::mul(inputGain, Simd::load(run.input[1] + j)));
-        if (j + width <= n) {
-            Simd::store(&outLeft[j], left);
-            Simd::store(&outRight[j], right);
-        } else {
-            alignas(32) float l[width], r[width];
-            Simd::store(l, left);
-            Simd::store(r, right);
-            for (int i = 0; j + i < n; ++i) {
-                outLeft[j + i] = l[i];
-                outRight[j + i] = r[i];
-            }
-        }
+    src.left = inLeft + start;
+    src.right = inRight + start;
+    src.sweep = sweep + start;
+    if (n == runLength)
+        return;
+    const float* sources[3] = {src.left, src.right, src.sweep};
+    for (int i = 0; i < 3; ++i) {
+        for (int k = 0; k < runLength; k += width)
+            Simd::store(&padded[i][k], Simd::set(0.0f));
+        for (int k = 0; k < n; ++k)
+            padded[i][k] = sources[i][k];
     }
+    src.left = padded[0];
+    src.right = padded[1];
+    src.sweep = padded[2];
 }
 
 void processKernel(mydsp& d, const CallValues& v, const float* inLeft, const float* inRight,
                    const float* sweep, float* outLeft, float* outRight, int32_t count)
 {
-    Smoothed smoothed{d.stereoOffset, d.cutoff,     d.noteLow, d.noteHigh, d.depthA,
-                      d.depthB,       d.activeGain, d.dryGain, d.wetGain};
     const ChannelState& l = d.channel[0];
     const ChannelState& r = d.channel[1];
-    PairState state{Pair::make(l.inputMemory, r.inputMemory),
+    // The input high-pass runs on dcGain times its memory; dcGain is at least 0.5.
+    const float dcGain = d.dcGain, toMemory = dcGain != 0.0f ? 1.0f / dcGain : 0.0f;
+    PairState state{Pair::make(dcGain * l.inputMemory, dcGain * r.inputMemory),
                     Pair::make(l.feedbackMemory, r.feedbackMemory),
                     Pair::make(l.stage0, r.stage0),
                     Pair::make(l.stage1, r.stage1),
@@ -296,43 +368,53 @@ void processKernel(mydsp& d, const CallValues& v, const float* inLeft, const flo
                     Pair::make(l.stage4, r.stage4)};
 
     alignas(32) float padded[3][runLength];
-    RunValues run;
-    for (int32_t start = 0; start < count; start += runLength) {
-        const int n = count - start < runLength ? static_cast<int>(count - start) : runLength;
-        run.input[0] = inLeft + start;
-        run.input[1] = inRight + start;
-        run.sweep = sweep + start;
-        if (n < runLength) {
-            // The vector steps read whole runs: a short one goes through copies
-            // padded with 0, so that nothing past the caller's buffers is read.
-            const float* sources[3] = {run.input[0], run.input[1], run.sweep};
-            for (int i = 0; i < 3; ++i) {
-                for (int k = 0; k < runLength; ++k)
-                    padded[i][k] = k < n ? sources[i][k] : 0.0f;
-            }
-            run.input[0] = padded[0];
-            run.input[1] = padded[1];
-            run.sweep = padded[2];
+    RunValues runs[2];
+    RunSource src;
+    src.start = Smoothed{d.stereoOffset, d.cutoff,     d.noteLow, d.noteHigh, d.depthA,
+                         d.depthB,       d.activeGain, d.dryGain, d.wetGain};
+    int n = count < runLength ? static_cast<int>(count) : runLength;
+    sourceRun(src, padded, inLeft, inRight, sweep, 0, n);
+    prepareRun(d, v, src, runs[0], nullptr, nullptr, [](int) {});
+
+    for (int32_t start = 0, index = 0;; start += runLength, index ^= 1) {
+        RunValues& current = runs[index];
+        RunValues& other = runs[index ^ 1];
+        // Outputs of the run before this one, if any, are still to be written.
+        float* const finishedLeft = start > 0 ? outLeft + start - runLength : nullptr;
+        float* const finishedRight = start > 0 ? outRight + start - runLength : nullptr;
+        // Smoothers at the start of the next run; only the last run can be short.
+        src.start = advance(d, v, src.start, n);
+        const int32_t next = start + runLength;
+        if (next >= count) {
+            for (int at = 0; finishedLeft != nullptr && at < runLength; at += sliceLength)
+                outputStage(other, at, runLength, finishedLeft, finishedRight);
+            recursionSteps(state, current, 0, n, d);
+            for (int at = 0; at < n; at += sliceLength)
+                outputStage(current, at, n, outLeft + start, outRight + start);
+            break;
         }
-        vectorPass(d, v, smoothed, run);
-        smoothed = advance(d, v, smoothed, n);
-        recursionPass(state, run, n, d);
-        outputPass(run, n, outLeft + start, outRight + start);
+        n = count - next < runLength ? static_cast<int>(count - next) : runLength;
+        sourceRun(src, padded, inLeft, inRight, sweep, next, n);
+        int done = 0;
+        prepareRun(d, v, src, other, finishedLeft, finishedRight, [&](int steps) {
+            recursionSteps(state, current, done, done + steps, d);
+            done += steps;
+        });
     }
 
-    d.stereoOffset = smoothed.stereoOffset;
-    d.cutoff = smoothed.cutoff;
-    d.noteLow = smoothed.noteLow;
-    d.noteHigh = smoothed.noteHigh;
-    d.depthA = smoothed.depthA;
-    d.depthB = smoothed.depthB;
-    d.activeGain = smoothed.activeGain;
-    d.dryGain = smoothed.dryGain;
-    d.wetGain = smoothed.wetGain;
+    d.stereoOffset = src.start.stereoOffset;
+    d.cutoff = src.start.cutoff;
+    d.noteLow = src.start.noteLow;
+    d.noteHigh = src.start.noteHigh;
+    d.depthA = src.start.depthA;
+    d.depthB = src.start.depthB;
+    d.activeGain = src.start.activeGain;
+    d.dryGain = src.start.dryGain;
+    d.wetGain = src.start.wetGain;
     ChannelState* channels[2] = {&d.channel[0], &d.channel[1]};
     for (int ch = 0; ch < 2; ++ch) {
         ChannelState& c = *channels[ch];
-        c.inputMemory = Pair::lane(state.inputMemory, ch);
+        c.inputMemory = toMemory * Pair::lane(state.inputMemory, ch);
         c.feedbackMemory = Pair::lane(state.feedbackMemory, ch);
         c.stage0 = Pair::lane(state.stage0, ch);
         c.stage1 = Pair::lane(state.stage1, ch);

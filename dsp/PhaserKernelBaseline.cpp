@@ -51,12 +51,22 @@ struct Simd
         const F t = truncate(x);
         return _mm_sub_ps(t, _mm_and_ps(_mm_cmplt_ps(x, t), _mm_set1_ps(1.0f)));
     }
-    static void gatherPair(const float (*pairs)[2], I index, F& a, F& b)
+    static void storeInt(int32_t* p, I x) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), x); }
+    static I loadInt(const int32_t* p)
     {
-        alignas(16) int32_t i[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(i), index);
-        a = _mm_setr_ps(pairs[i[0]][0], pairs[i[1]][0], pairs[i[2]][0], pairs[i[3]][0]);
-        b = _mm_setr_ps(pairs[i[0]][1], pairs[i[1]][1], pairs[i[2]][1], pairs[i[3]][1]);
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    }
+    // a[i] = pairs[index[i]][0], b[i] = pairs[index[i]][1].
+    static void lookupPairs(const float (*pairs)[2], const int32_t* index, F& a, F& b)
+    {
+        auto two = [&](int m, int n) {
+            const __m128d low = _mm_load_sd(reinterpret_cast<const double*>(pairs[index[m]]));
+            return _mm_castpd_ps(
+                _mm_loadh_pd(low, reinterpret_cast<const double*>(pairs[index[n]])));
+        };
+        const F low = two(0, 1), high = two(2, 3);
+        a = _mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
+        b = _mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
     }
     // a0 b0 a1 b1 ... at p.
     static void storeInterleaved(float* p, F a, F b)
@@ -92,6 +102,7 @@ struct Pair
     {
         _mm_store_sd(reinterpret_cast<double*>(p), _mm_castps_pd(x));
     }
+    static P sub(P a, P b) { return _mm_sub_ps(a, b); }
     static P mul(P a, P b) { return _mm_mul_ps(a, b); }
     static P madd(P a, P b, P c) { return _mm_add_ps(_mm_mul_ps(a, b), c); }
     static P nmadd(P a, P b, P c) { return _mm_sub_ps(c, _mm_mul_ps(a, b)); }

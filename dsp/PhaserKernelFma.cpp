@@ -45,16 +45,25 @@ struct Simd
     static F truncate(F x) { return _mm256_round_ps(x, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }
     static F floor(F x) { return _mm256_round_ps(x, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC); }
     // a[i] = pairs[index[i]][0], b[i] = pairs[index[i]][1]: two gathers of four pairs.
-    static void gatherPair(const float (*pairs)[2], I index, F& a, F& b)
+    static void storeInt(int32_t* p, I x) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), x); }
+    static I loadInt(const int32_t* p)
     {
-        const double* base = reinterpret_cast<const double*>(pairs);
-        const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
-        const __m256d zero = _mm256_setzero_pd();
-        const F low = _mm256_castpd_ps(
-            _mm256_mask_i32gather_pd(zero, base, _mm256_castsi256_si128(index), all, 8));
-        const F high = _mm256_castpd_ps(
-            _mm256_mask_i32gather_pd(zero, base, _mm256_extracti128_si256(index, 1), all, 8));
-        deinterleave(low, high, a, b);
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    }
+    // a[i] = pairs[index[i]][0], b[i] = pairs[index[i]][1]. Plain loads of the
+    // eight pairs outrun the processor's gather instructions.
+    static void lookupPairs(const float (*pairs)[2], const int32_t* index, F& a, F& b)
+    {
+        auto two = [&](int m, int n) {
+            const __m128d low = _mm_load_sd(reinterpret_cast<const double*>(pairs[index[m]]));
+            return _mm_castpd_ps(
+                _mm_loadh_pd(low, reinterpret_cast<const double*>(pairs[index[n]])));
+        };
+        const F low = _mm256_insertf128_ps(_mm256_castps128_ps256(two(0, 1)), two(4, 5), 1);
+        const F high = _mm256_insertf128_ps(_mm256_castps128_ps256(two(2, 3)), two(6, 7), 1);
+        // low holds pairs 0 1 4 5 and high 2 3 6 7: one shuffle each gives lanes in order.
+        a = _mm256_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
+        b = _mm256_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
     }
     // a0 b0 a1 b1 ... at p.
     static void storeInterleaved(float* p, F a, F b)
@@ -97,6 +106,7 @@ struct Pair
     {
         _mm_store_sd(reinterpret_cast<double*>(p), _mm_castps_pd(x));
     }
+    static P sub(P a, P b) { return _mm_sub_ps(a, b); }
     static P mul(P a, P b) { return _mm_mul_ps(a, b); }
     static P madd(P a, P b, P c) { return _mm_fmadd_ps(a, b, c); }
     static P nmadd(P a, P b, P c) { return _mm_fnmadd_ps(a, b, c); }

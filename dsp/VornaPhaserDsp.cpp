@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <mutex>
 
 using namespace VornaPhaserDspDetail;
@@ -61,7 +63,8 @@ void fillSweepTable()
     }
     for (int i = 0; i < 128; ++i) {
         sweepPairs[i][0] = VornaPhaserDsp::sweepTable[i];
-        sweepPairs[i][1] = VornaPhaserDsp::sweepTable[(i + 1) % 128];
+        sweepPairs[i][1] =
+            VornaPhaserDsp::sweepTable[(i + 1) % 128] - VornaPhaserDsp::sweepTable[i];
     }
 }
 
@@ -114,6 +117,28 @@ void fillSmootherTables(mydsp& dsp)
     }
 }
 
+// The values fixed per call, from the parameters as they are now.
+CallValues callValuesFor(const mydsp& d)
+{
+    const bool colorOn = std::trunc(d.color) != 0.0f;
+    const float g = d.smoothGain;
+    CallValues v;
+    v.stereoIn = g * (1.0f + d.stereoPhase * 0.0027777778f);
+    v.cutoffIn = g * d.feedbackHpfCutoff;
+    // Notes of 80 and 2200 Hz with Color on, 300 and 6000 Hz with it off.
+    v.noteLowIn = g * (colorOn ? 39.486820f : 62.369507f);
+    v.noteHighIn = g * (colorOn ? 96.863136f : 114.232643f);
+    v.depthAIn = d.depthGain * d.feedbackDepth;
+    v.depthBGain = g * (colorOn ? 1.0f : 0.1f);
+    v.activeIn = g * (d.bypass > 0.5f ? 0.0f : 1.0f);
+    // Equal-power mix: 0.015707964 is pi / 200, a quarter turn over 0..100 %.
+    v.dryIn = g * std::cos(d.mix * 0.015707964f);
+    v.wetIn = g * std::sin(d.mix * 0.015707964f);
+    // p = exp(-cutoff * 2 pi / rate) = 2^(cutoff * poleScale).
+    v.poleScale = -(d.invRate * 6.2831855f) * 1.44269504f;
+    return v;
+}
+
 } // namespace
 
 namespace VornaPhaserDspDetail {
@@ -153,15 +178,17 @@ void mydsp::clearState() noexcept
 
 bool mydsp::stateIsFinite() const noexcept
 {
-    // x * 0 is 0 for every finite x and NaN otherwise, so one sum tells.
-    float probe = (stereoOffset + cutoff + noteLow + noteHigh + depthA + depthB) * 0.0f;
-    probe += (activeGain * 0.0f) + (dryGain * 0.0f) + (wetGain * 0.0f);
-    for (const ChannelState& c : channel) {
-        probe += c.inputMemory * 0.0f + c.feedbackMemory * 0.0f;
-        probe +=
-            c.stage0 * 0.0f + c.stage1 * 0.0f + c.stage2 * 0.0f + c.stage3 * 0.0f + c.stage4 * 0.0f;
-    }
-    return probe == 0.0f;
+    // The shared smoothers and both channels' memories lie back to back.
+    static_assert(offsetof(mydsp, channel) == offsetof(mydsp, stereoOffset) + 9 * sizeof(float),
+                  "signal state is contiguous");
+    constexpr size_t count = 9 + sizeof channel / sizeof(float);
+    uint32_t bits[count];
+    std::memcpy(bits, &stereoOffset, sizeof bits);
+    // A float is NaN or infinite when all its exponent bits are set.
+    uint32_t bad = 0;
+    for (uint32_t b : bits)
+        bad |= static_cast<uint32_t>((b & 0x7f800000u) == 0x7f800000u);
+    return bad == 0;
 }
 
 // Main thread; allocates the DSP object (may throw std::bad_alloc).
@@ -200,6 +227,7 @@ void VornaPhaserDsp::init(float sampleRate)
     d.pitchScale = 2764.6016f / d.rate;
 
     fillSmootherTables(d);
+    d.callValuesValid = false;
     d.kernel = chooseKernel();
     d.clearState();
 }
@@ -220,22 +248,17 @@ void VornaPhaserDsp::process(const float* inLeft, const float* inRight, const fl
     if (d.kernel == nullptr) // init never ran: all constants are 0, so input passes through
         d.kernel = processBaseline;
 
-    const bool colorOn = std::trunc(d.color) != 0.0f;
-    CallValues values;
-    values.stereoTarget = 1.0f + d.stereoPhase * 0.0027777778f;
-    values.cutoffTargetHz = d.feedbackHpfCutoff;
-    // Notes of 80 and 2200 Hz with Color on, 300 and 6000 Hz with it off.
-    values.noteLowTarget = colorOn ? 39.486820f : 62.369507f;
-    values.noteHighTarget = colorOn ? 96.863136f : 114.232643f;
-    values.feedbackScale = colorOn ? 1.0f : 0.1f;
-    values.feedbackDepth = d.feedbackDepth;
-    values.activeTarget = d.bypass > 0.5f ? 0.0f : 1.0f;
-    // Equal-power mix: 0.015707964 is pi / 200, a quarter turn over 0..100 %.
-    values.dryTarget = std::cos(d.mix * 0.015707964f);
-    values.wetTarget = std::sin(d.mix * 0.015707964f);
-    values.poleFactor = d.invRate * 6.2831855f;
+    // The per-call values change only with a parameter, so they are kept from
+    // the last call unless one of the six differs in any bit.
+    const float parameters[NumActives] = {
+        d.bypass, d.color, d.feedbackDepth, d.feedbackHpfCutoff, d.mix, d.stereoPhase};
+    if (!d.callValuesValid || std::memcmp(parameters, d.callParameters, sizeof parameters) != 0) {
+        std::memcpy(d.callParameters, parameters, sizeof parameters);
+        d.callValuesValid = true;
+        d.callValues = callValuesFor(d);
+    }
 
-    d.kernel(d, values, inLeft, inRight, sweep, outLeft, outRight, count);
+    d.kernel(d, d.callValues, inLeft, inRight, sweep, outLeft, outRight, count);
     d.bypassMeter = d.activeGain;
 
     // One bad sample from upstream must not mute the effect for good.

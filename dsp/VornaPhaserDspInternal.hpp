@@ -24,19 +24,21 @@ struct ChannelState
     float stage0, stage1, stage2, stage3, stage4;
 };
 
-// Values that depend only on parameters, computed once at the start of a call.
+// What the kernels take from the parameters and the rate, computed at the start
+// of a call only when a parameter changed since the last one. The smoothers'
+// inputs are smoothGain (or depthGain) times their targets.
 struct CallValues
 {
-    float stereoTarget;
-    float cutoffTargetHz;
-    float noteLowTarget;
-    float noteHighTarget;
-    float feedbackScale;
-    float feedbackDepth;
-    float activeTarget;
-    float dryTarget;
-    float wetTarget;
-    float poleFactor;
+    float stereoIn;   // smoothGain * (1 + stereo phase / 360)
+    float cutoffIn;   // smoothGain * feedback bass cut
+    float noteLowIn;  // smoothGain * low note target
+    float noteHighIn; // smoothGain * high note target
+    float depthAIn;   // depthGain * feedback depth
+    float depthBGain; // smoothGain * feedback scale, times depthA
+    float activeIn;   // smoothGain * active target
+    float dryIn;      // smoothGain * cos(mix pi / 200)
+    float wetIn;      // smoothGain * sin(mix pi / 200)
+    float poleScale;  // -2 pi / rate * log2(e): p = 2^(cutoff * poleScale)
 };
 
 } // namespace VornaPhaserDspDetail
@@ -98,6 +100,12 @@ public:
     float wetGain = 0.0f;
     VornaPhaserDspDetail::ChannelState channel[2] = {};
 
+    // The call values and the parameters they were computed from, compared bit
+    // for bit at each call; init makes them stale, as they depend on the rate.
+    VornaPhaserDspDetail::CallValues callValues = {};
+    float callParameters[VornaPhaserDsp::NumActives] = {};
+    bool callValuesValid = false;
+
     // Chosen by init from what the processor offers.
     VornaPhaserDspDetail::Kernel kernel = nullptr;
 
@@ -117,8 +125,8 @@ void processBaseline(mydsp& dsp, const CallValues& values, const float* inLeft,
 void processFma(mydsp& dsp, const CallValues& values, const float* inLeft, const float* inRight,
                 const float* sweep, float* outLeft, float* outRight, int32_t count);
 
-// sweepTable[i] and sweepTable[(i + 1) mod 128] side by side, filled with it,
-// so that the kernels read both ends of an interpolation in one lookup.
+// sweepTable[i] and the step to sweepTable[(i + 1) mod 128] side by side, filled
+// with it, so that an interpolation is one lookup and one multiply-add.
 extern float sweepPairs[128][2];
 
 // Whether this processor (and its operating system) can run processFma.
