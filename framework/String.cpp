@@ -78,23 +78,9 @@ String& String::operator=(const char* text) noexcept
     if (std::strcmp(fBuffer, text) == 0)
         return *this;
 
-    // The new block is filled before the old one goes, so a text that lies inside
-    // this string's own block is still read intact.
-    const size_t length = std::strlen(text);
-    char* const block = static_cast<char*>(std::malloc(length + 1));
-    if (block != nullptr)
-        std::memcpy(block, text, length + 1);
-
-    if (fBuffer != emptyText)
-        std::free(fBuffer);
-
-    if (block != nullptr) {
-        fBuffer = block;
-        fLength = length;
-    } else {
-        fBuffer = emptyText;
-        fLength = 0;
-    }
+    // Built in its new block before the old one goes, so a text that lies inside this
+    // string's own block is still read intact.
+    assignJoined(text, std::strlen(text), "", 0);
     return *this;
 }
 
