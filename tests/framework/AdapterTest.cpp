@@ -3,6 +3,8 @@
 #include "tests/framework/StderrLines.hpp"
 #include "tests/framework/TestPlugin.hpp"
 
+#include "tests/framework/CreationValues.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -23,7 +25,7 @@ const char pluginCheck[] = "fPlugin != nullptr";
 const char dataCheck[] = "fData != nullptr";
 const char indexCheck[] = "fData != nullptr && index < fData->parameterCount";
 
-class Adapter : public testing::Test
+class Adapter : public WithCreationValues
 {
 protected:
     void SetUp() override
@@ -31,15 +33,8 @@ protected:
         TestFactory::config = TestFactory::Config();
         TestFactory::calls.clear();
         TestFactory::observedAdapter = nullptr;
-        nextBufferSize = 512;
-        nextSampleRate = 48000.0;
     }
-    void TearDown() override
-    {
-        TestFactory::observedAdapter = nullptr;
-        nextBufferSize = 0;
-        nextSampleRate = 0.0;
-    }
+    void TearDown() override { TestFactory::observedAdapter = nullptr; }
 
     template <typename Action> static Lines checks(Action&& action)
     {

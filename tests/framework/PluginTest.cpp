@@ -4,6 +4,8 @@
 #include "tests/framework/StderrLines.hpp"
 #include "tests/framework/TestPlugin.hpp"
 
+#include "tests/framework/CreationValues.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,20 +20,13 @@ using Lines = std::vector<std::string>;
 
 namespace {
 
-class PluginBase : public testing::Test
+class PluginBase : public WithCreationValues
 {
 protected:
     void SetUp() override
     {
         TestFactory::config = TestFactory::Config();
         TestFactory::calls.clear();
-        nextBufferSize = 512;
-        nextSampleRate = 48000.0;
-    }
-    void TearDown() override
-    {
-        nextBufferSize = 0;
-        nextSampleRate = 0.0;
     }
 };
 

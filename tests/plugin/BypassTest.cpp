@@ -2,6 +2,8 @@
 #include "plugin/PhaserPlugin.hpp"
 #include "tests/plugin/PhaserBlock.hpp"
 
+#include "tests/framework/CreationValues.hpp"
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -11,19 +13,10 @@ using Framework::nextSampleRate;
 
 namespace {
 
-class Bypass : public testing::Test
+class Bypass : public WithCreationValues
 {
 protected:
-    void SetUp() override
-    {
-        nextBufferSize = 4800;
-        nextSampleRate = 48000.0;
-    }
-    void TearDown() override
-    {
-        nextBufferSize = 0;
-        nextSampleRate = 0.0;
-    }
+    Bypass() : WithCreationValues(4800) {}
 };
 
 } // namespace

@@ -2,6 +2,8 @@
 #include "plugin/PhaserPlugin.hpp"
 #include "tests/plugin/PhaserBlock.hpp"
 
+#include "tests/framework/CreationValues.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -48,21 +50,12 @@ const std::vector<uint64_t> startingStates = {0};
 #endif
 
 // Puts the test thread's floating-point state back whatever a test did.
-class FlushToZero : public testing::Test
+class FlushToZero : public WithCreationValues
 {
 protected:
-    void SetUp() override
-    {
-        fSaved = readControl();
-        Framework::nextBufferSize = 4800;
-        Framework::nextSampleRate = 48000.0;
-    }
-    void TearDown() override
-    {
-        writeControl(fSaved);
-        Framework::nextBufferSize = 0;
-        Framework::nextSampleRate = 0.0;
-    }
+    FlushToZero() : WithCreationValues(4800) {}
+    void SetUp() override { fSaved = readControl(); }
+    void TearDown() override { writeControl(fSaved); }
 
 private:
     uint64_t fSaved = 0;

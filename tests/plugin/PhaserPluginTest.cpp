@@ -5,6 +5,8 @@
 #include "tests/framework/AllocHook.hpp"
 #include "tests/framework/StderrLines.hpp"
 
+#include "tests/framework/CreationValues.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -21,19 +23,8 @@ namespace {
 
 const char indexCheck[] = "index < VornaPhaserDsp::NumActives";
 
-class Phaser : public testing::Test
+class Phaser : public WithCreationValues
 {
-protected:
-    void SetUp() override
-    {
-        nextBufferSize = 512;
-        nextSampleRate = 48000.0;
-    }
-    void TearDown() override
-    {
-        nextBufferSize = 0;
-        nextSampleRate = 0.0;
-    }
 };
 
 } // namespace
