@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <cmath>
-#include <cstddef>
 #include <cstring>
 #include <mutex>
 
@@ -178,13 +177,17 @@ void mydsp::clearState() noexcept
 
 bool mydsp::stateIsFinite() const noexcept
 {
-    // The shared smoothers and both channels' memories lie back to back.
-    static_assert(offsetof(mydsp, channel) == offsetof(mydsp, stereoOffset) + 9 * sizeof(float),
-                  "signal state is contiguous");
-    constexpr size_t count = 9 + sizeof channel / sizeof(float);
-    uint32_t bits[count];
-    std::memcpy(bits, &stereoOffset, sizeof bits);
-    // A float is NaN or infinite when all its exponent bits are set.
+    const ChannelState& l = channel[0];
+    const ChannelState& r = channel[1];
+    const float state[] = {
+        stereoOffset, cutoff,   noteLow,  noteHigh,      depthA,           depthB,
+        activeGain,   dryGain,  wetGain,  l.inputMemory, l.feedbackMemory, l.stage0,
+        l.stage1,     l.stage2, l.stage3, l.stage4,      r.inputMemory,    r.feedbackMemory,
+        r.stage0,     r.stage1, r.stage2, r.stage3,      r.stage4};
+    uint32_t bits[sizeof state / sizeof state[0]];
+    std::memcpy(bits, state, sizeof bits);
+    // A float is NaN or infinite when all its exponent bits are set; no branch
+    // per value, so the check costs the same whatever the state holds.
     uint32_t bad = 0;
     for (uint32_t b : bits)
         bad |= static_cast<uint32_t>((b & 0x7f800000u) == 0x7f800000u);

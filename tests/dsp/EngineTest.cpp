@@ -384,6 +384,28 @@ TEST_P(Engine, StaysBoundedAtEveryRate)
     }
 }
 
+// The values fixed per call are kept between calls; a new rate must not reuse them.
+TEST_P(Engine, NewRateGivesWhatAFreshEngineGives)
+{
+    const size_t n = 2048;
+    const std::vector<float> left = DspTest::noise(n, 12), right = DspTest::noise(n, 13);
+    const std::vector<float> sweep = DspTest::triangle(n, 5, 96000);
+
+    VornaPhaserDsp reused;
+    reused.setParameter(3, 2000);
+    reused.init(48000);
+    run(reused, left, right, sweep);
+    reused.init(96000);
+    const Stereo out = run(reused, left, right, sweep);
+
+    VornaPhaserDsp fresh;
+    fresh.setParameter(3, 2000);
+    fresh.init(96000);
+    const Stereo expected = run(fresh, left, right, sweep);
+    EXPECT_EQ(out.left, expected.left);
+    EXPECT_EQ(out.right, expected.right);
+}
+
 TEST_P(Engine, RecoversFromNonFiniteInput)
 {
     for (float bad : {std::numeric_limits<float>::quiet_NaN(),
