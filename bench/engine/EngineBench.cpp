@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <vector>
 #include <xmmintrin.h>
@@ -31,11 +33,20 @@ struct Signals
     }
 };
 
-void report(benchmark::State& state, int64_t frames)
+// Times the loop itself and reports nanoseconds per stereo frame as a plain
+// number (a rate counter would print it as seconds).
+template <typename Process>
+void timeFrames(benchmark::State& state, int64_t frames, Process&& process)
 {
-    state.counters["ns/frame"] = benchmark::Counter(static_cast<double>(frames) * 1e-9,
-                                                    benchmark::Counter::kIsIterationInvariantRate |
-                                                        benchmark::Counter::kInvert);
+    const auto begin = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        process();
+        benchmark::ClobberMemory();
+    }
+    const double elapsedNs =
+        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - begin).count();
+    state.counters["ns_per_frame"] =
+        elapsedNs / (static_cast<double>(state.iterations()) * static_cast<double>(frames));
 }
 
 // The caller (the plugin) runs the engine with denormals flushed.
@@ -62,15 +73,13 @@ void engine(benchmark::State& state, VornaPhaserDspDetail::KernelChoice choice)
     VornaPhaserDspDetail::setKernelChoice(VornaPhaserDspDetail::KernelChoice::automatic);
     FlushToZero ftz;
     size_t at = 0;
-    for (auto _ : state) {
+    timeFrames(state, frames, [&] {
         if (at + frames > s.left.size())
             at = 0;
         dsp.process(&s.left[at], &s.right[at], &s.sweep[at], &s.outLeft[at], &s.outRight[at],
                     frames);
-        benchmark::ClobberMemory();
         at += frames;
-    }
-    report(state, frames);
+    });
 }
 
 void plainLoop(benchmark::State& state)
@@ -82,26 +91,27 @@ void plainLoop(benchmark::State& state)
     plain.init(rateHz);
     FlushToZero ftz;
     size_t at = 0;
-    for (auto _ : state) {
+    timeFrames(state, frames, [&] {
         if (at + frames > s.left.size())
             at = 0;
         plain.process(&s.left[at], &s.right[at], &s.sweep[at], &s.outLeft[at], &s.outRight[at],
                       frames);
-        benchmark::ClobberMemory();
         at += frames;
-    }
-    report(state, frames);
+    });
 }
 
-BENCHMARK_CAPTURE(engine, fma, VornaPhaserDspDetail::KernelChoice::fma)
-    ->Arg(64)
-    ->Arg(256)
-    ->Arg(1024);
-BENCHMARK_CAPTURE(engine, baseline, VornaPhaserDspDetail::KernelChoice::baseline)
-    ->Arg(64)
-    ->Arg(256)
-    ->Arg(1024);
-BENCHMARK(plainLoop)->Arg(64)->Arg(256)->Arg(1024);
+// On a shared machine the other tenants only ever add time: the fastest of
+// several repetitions is the figure to compare, the median says how noisy it was.
+void blocks(benchmark::internal::Benchmark* b)
+{
+    b->Arg(64)->Arg(256)->Arg(1024)->Repetitions(7)->ReportAggregatesOnly(true);
+    b->ComputeStatistics(
+        "min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+}
+
+BENCHMARK_CAPTURE(engine, fma, VornaPhaserDspDetail::KernelChoice::fma)->Apply(blocks);
+BENCHMARK_CAPTURE(engine, baseline, VornaPhaserDspDetail::KernelChoice::baseline)->Apply(blocks);
+BENCHMARK(plainLoop)->Apply(blocks);
 
 } // namespace
 
