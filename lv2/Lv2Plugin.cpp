@@ -54,10 +54,9 @@ constexpr float changeThreshold = 1.1920929e-07f;
 constexpr uint32_t defaultBufferSize = 2048;
 
 // The host's enable port means 1 = on; the plugin's bypass means 1 = bypassed.
-inline float throughEnablePort(const Framework::PluginAdapter& adapter, uint32_t index,
-                               float value) noexcept
+inline float throughEnablePort(const Framework::Parameter& parameter, float value) noexcept
 {
-    return adapter.getParameterDesignation(index) == designationBypass ? 1.0f - value : value;
+    return parameter.designation == designationBypass ? 1.0f - value : value;
 }
 
 // LV2 "instantiation" class; allocates (the instance, the plugin, the per-parameter arrays).
@@ -168,16 +167,18 @@ void run(LV2_Handle handle, uint32_t sampleCount)
     Lv2Instance* const self = static_cast<Lv2Instance*>(handle);
     Framework::PluginAdapter& adapter = self->fAdapter;
 
+    // The parameters' descriptions are fixed once the plugin is built; reading
+    // them in place spares two checked calls per parameter and block. There are
+    // parameters only when the adapter has its data.
     const uint32_t count = adapter.getParameterCount();
+    const Framework::Parameter* const parameters =
+        count != 0 ? adapter.getData()->parameters : nullptr;
     for (uint32_t i = 0; i < count; ++i) {
         const float* const port = self->fControlPorts[i];
-        if (port == nullptr)
+        if (port == nullptr || (parameters[i].hints & hintOutput) != 0)
             continue;
 
-        const float value = throughEnablePort(adapter, i, *port);
-        if ((adapter.getParameterHints(i) & hintOutput) != 0)
-            continue;
-
+        const float value = throughEnablePort(parameters[i], *port);
         // A NaN difference fails the comparison and counts as no change.
         if (std::fabs(self->fLastValues[i] - value) >= changeThreshold) {
             self->fLastValues[i] = value;
@@ -190,13 +191,13 @@ void run(LV2_Handle handle, uint32_t sampleCount)
 
     const uint32_t outputCount = adapter.getParameterCount();
     for (uint32_t i = 0; i < outputCount; ++i) {
-        if ((adapter.getParameterHints(i) & hintOutput) == 0)
+        if ((parameters[i].hints & hintOutput) == 0)
             continue;
 
         const float value = adapter.getParameterValue(i);
         self->fLastValues[i] = value;
         if (float* const port = self->fControlPorts[i])
-            *port = throughEnablePort(adapter, i, value);
+            *port = throughEnablePort(parameters[i], value);
     }
 }
 
