@@ -38,6 +38,9 @@ long CountingMalloc::stop() noexcept
     return allocations;
 }
 
+// Exported whatever the build's default visibility, or clang's operator new and the
+// dlopen'ed module would resolve to the C library's functions instead.
+#pragma GCC visibility push(default)
 extern "C" {
 
 void* malloc(size_t size)
@@ -85,3 +88,5 @@ void free(void* block)
     __libc_free(block);
 }
 }
+#pragma GCC visibility pop
+
