@@ -89,4 +89,3 @@ void free(void* block)
 }
 }
 #pragma GCC visibility pop
-
