@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Binding, StartsFromThePluginsValuesWithNothingConnected)
 {
-    testSpec.parameters[1].value = 0.75f;
+    testSetup.parameters[1].value = 0.75f;
     Lv2Instance* const self = instantiate();
     ASSERT_NE(self, nullptr);
 
@@ -168,7 +168,7 @@ TEST_F(Binding, StartsFromThePluginsValuesWithNothingConnected)
 
 TEST_F(Binding, PluginWithoutParametersHasNoPerParameterArrays)
 {
-    testSpec.parameters.clear();
+    testSetup.parameters.clear();
     Lv2Instance* const self = instantiate();
     ASSERT_NE(self, nullptr);
     EXPECT_EQ(self->fControlPorts, nullptr);
@@ -223,8 +223,8 @@ TEST_F(Binding, PassesOnlyChangesOfAtLeastTheThreshold)
 
 TEST_F(Binding, EnablePortDrivesTheInvertedBypass)
 {
-    testSpec.parameters[0].designation = designationBypass;
-    testSpec.parameters[0].value = 0.0f;
+    testSetup.parameters[0].designation = designationBypass;
+    testSetup.parameters[0].value = 0.0f;
     instantiate();
     float enabled = 1.0f;
     fDescriptor->connect_port(fHandle, 5, &enabled);
@@ -277,11 +277,11 @@ TEST_F(Binding, FirstRunActivatesOnceThenRuns)
 
 TEST_F(Binding, WritesOutputParametersBackToTheirPorts)
 {
-    testSpec.parameters[0].hints = hintAutomatable | hintOutput;
-    testSpec.parameters[0].value = 0.25f;
-    testSpec.parameters[1].hints = hintAutomatable | hintOutput;
-    testSpec.parameters[1].designation = designationBypass;
-    testSpec.parameters[1].value = 0.25f;
+    testSetup.parameters[0].hints = hintAutomatable | hintOutput;
+    testSetup.parameters[0].value = 0.25f;
+    testSetup.parameters[1].hints = hintAutomatable | hintOutput;
+    testSetup.parameters[1].designation = designationBypass;
+    testSetup.parameters[1].value = 0.25f;
     Lv2Instance* const self = instantiate();
 
     float ports[2] = {0.9f, 0.9f};
@@ -308,7 +308,7 @@ TEST_F(Binding, CleanupDeletesAnActivePluginWithoutDeactivating)
 
 TEST_F(Binding, EmptyAdapterOnlyReports)
 {
-    testSpec.returnNull = true;
+    testSetup.returnNull = true;
     Capture err(2);
     Lv2Instance* const self = instantiate();
     ASSERT_NE(self, nullptr);

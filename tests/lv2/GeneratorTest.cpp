@@ -30,7 +30,7 @@ std::unique_ptr<PluginAdapter> makeAdapter()
 
 std::string controlPorts(const TestParameter& parameter)
 {
-    testSpec.parameters = {parameter};
+    testSetup.parameters = {parameter};
     const auto adapter = makeAdapter();
     String text;
     appendControlPorts(*adapter, text);
@@ -275,13 +275,13 @@ TEST(Lv2ControlPorts, UnitsAreMatchedExactly)
 TEST(Lv2Description, OfAnUnusualPlugin)
 {
     resetTestPlugin();
-    testSpec.parameters.clear();
-    testSpec.description = "";
-    testSpec.license = "ISC";
-    testSpec.homePage = "";
-    testSpec.version = 0x010203;
-    testSpec.audioHints[0] = audioHintCV | audioHintSidechain;
-    testSpec.audioHints[4] = audioHintCV;
+    testSetup.parameters.clear();
+    testSetup.description = "";
+    testSetup.license = "ISC";
+    testSetup.homePage = "";
+    testSetup.version = 0x010203;
+    testSetup.audioHints[0] = audioHintCV | audioHintSidechain;
+    testSetup.audioHints[4] = audioHintCV;
 
     const auto adapter = makeAdapter();
     const std::string text = buildPluginDescription(*adapter).buffer();

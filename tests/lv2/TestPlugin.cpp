@@ -4,19 +4,19 @@
 
 #include <cstring>
 
-TestPluginSpec testSpec;
+TestPluginSetup testSetup;
 TestPluginLog testLog;
 
 void resetTestPlugin()
 {
-    testSpec = TestPluginSpec();
+    testSetup = TestPluginSetup();
     TestParameter first;
     first.symbol = "first";
     first.value = 0.5f;
     TestParameter second;
     second.symbol = "second";
     second.value = 0.25f;
-    testSpec.parameters = {first, second};
+    testSetup.parameters = {first, second};
     testLog = TestPluginLog();
 }
 
@@ -25,50 +25,51 @@ namespace {
 class TestPlugin : public Framework::Plugin
 {
 public:
-    TestPlugin() : Plugin(static_cast<uint32_t>(testSpec.parameters.size()), 0, 0), fSpec(testSpec)
+    TestPlugin()
+        : Plugin(static_cast<uint32_t>(testSetup.parameters.size()), 0, 0), fSetup(testSetup)
     {
-        for (const TestParameter& parameter : fSpec.parameters)
+        for (const TestParameter& parameter : fSetup.parameters)
             fValues.push_back(parameter.value);
     }
     ~TestPlugin() override { ++testLog.destroyed; }
 
     const char* getName() const override { return "Test plugin"; }
     const char* getLabel() const override { return "test-plugin"; }
-    const char* getDescription() const override { return fSpec.description.c_str(); }
+    const char* getDescription() const override { return fSetup.description.c_str(); }
     const char* getMaker() const override { return "Test maker"; }
-    const char* getHomePage() const override { return fSpec.homePage.c_str(); }
-    const char* getLicense() const override { return fSpec.license.c_str(); }
-    uint32_t getVersion() const override { return fSpec.version; }
+    const char* getHomePage() const override { return fSetup.homePage.c_str(); }
+    const char* getLicense() const override { return fSetup.license.c_str(); }
+    uint32_t getVersion() const override { return fSetup.version; }
     int64_t getUniqueId() const override { return 1; }
 
     void initAudioPort(bool input, uint32_t index, Framework::AudioPort& port) override
     {
-        port.hints = fSpec.audioHints[input ? index : 3 + index];
+        port.hints = fSetup.audioHints[input ? index : 3 + index];
         Plugin::initAudioPort(input, index, port);
     }
 
     void initParameter(uint32_t index, Framework::Parameter& parameter) override
     {
-        const TestParameter& spec = fSpec.parameters[index];
-        parameter.hints = spec.hints;
-        parameter.name = spec.name.c_str();
-        parameter.shortName = spec.shortName.c_str();
-        parameter.symbol = spec.symbol.c_str();
-        parameter.unit = spec.unit.c_str();
-        parameter.description = spec.description.c_str();
-        parameter.ranges.def = spec.value;
-        parameter.ranges.min = spec.min;
-        parameter.ranges.max = spec.max;
-        parameter.designation = spec.designation;
+        const TestParameter& wanted = fSetup.parameters[index];
+        parameter.hints = wanted.hints;
+        parameter.name = wanted.name.c_str();
+        parameter.shortName = wanted.shortName.c_str();
+        parameter.symbol = wanted.symbol.c_str();
+        parameter.unit = wanted.unit.c_str();
+        parameter.description = wanted.description.c_str();
+        parameter.ranges.def = wanted.value;
+        parameter.ranges.min = wanted.min;
+        parameter.ranges.max = wanted.max;
+        parameter.designation = wanted.designation;
 
-        if (!spec.enumValues.empty()) {
-            parameter.enumValues.count = static_cast<uint8_t>(spec.enumValues.size());
-            parameter.enumValues.restrictedMode = spec.restricted;
+        if (!wanted.enumValues.empty()) {
+            parameter.enumValues.count = static_cast<uint8_t>(wanted.enumValues.size());
+            parameter.enumValues.restrictedMode = wanted.restricted;
             parameter.enumValues.values =
-                new Framework::ParameterEnumerationValue[spec.enumValues.size()];
-            for (size_t i = 0; i < spec.enumValues.size(); ++i) {
-                parameter.enumValues.values[i].value = spec.enumValues[i].first;
-                parameter.enumValues.values[i].label = spec.enumValues[i].second.c_str();
+                new Framework::ParameterEnumerationValue[wanted.enumValues.size()];
+            for (size_t i = 0; i < wanted.enumValues.size(); ++i) {
+                parameter.enumValues.values[i].value = wanted.enumValues[i].first;
+                parameter.enumValues.values[i].label = wanted.enumValues[i].second.c_str();
             }
         }
     }
@@ -93,7 +94,7 @@ public:
     }
 
 private:
-    const TestPluginSpec fSpec;
+    const TestPluginSetup fSetup;
     std::vector<float> fValues;
 };
 
@@ -103,7 +104,7 @@ namespace Framework {
 
 Plugin* createPlugin()
 {
-    if (testSpec.returnNull)
+    if (testSetup.returnNull)
         return nullptr;
     return new TestPlugin();
 }

@@ -25,7 +25,7 @@ struct TestParameter
     bool restricted = false;
 };
 
-struct TestPluginSpec
+struct TestPluginSetup
 {
     std::vector<TestParameter> parameters;
     uint32_t audioHints[5] = {};
@@ -44,8 +44,8 @@ struct TestPluginLog
 };
 
 // Read by createPlugin; tests set it before instantiating.
-extern TestPluginSpec testSpec;
+extern TestPluginSetup testSetup;
 extern TestPluginLog testLog;
 
-// Fresh spec and log: two plain parameters and nothing recorded.
+// Fresh wanted and log: two plain parameters and nothing recorded.
 void resetTestPlugin();
