@@ -44,7 +44,6 @@ struct Simd
     static bool allSet(F mask) { return _mm256_movemask_ps(mask) == 0xff; }
     static F truncate(F x) { return _mm256_round_ps(x, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }
     static F floor(F x) { return _mm256_round_ps(x, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC); }
-    // a[i] = pairs[index[i]][0], b[i] = pairs[index[i]][1]: two gathers of four pairs.
     static void storeInt(int32_t* p, I x) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), x); }
     static I loadInt(const int32_t* p)
     {
