@@ -3,6 +3,7 @@
 // was, no denormals after silence, recovery from non-finite input, bounded output
 // at low rates and for any sweep value, and no crash on out-of-range controls.
 
+#include "tests/lv2/TestHost.hpp"
 #include "tests/realtime/Lv2Host.hpp"
 #include "tests/realtime/RtGuard.hpp"
 
@@ -102,43 +103,6 @@ Block inspect(Instance& p, uint32_t n)
     return b;
 }
 
-// Holds standard error in a temporary file while alive.
-class StderrCapture
-{
-public:
-    StderrCapture()
-    {
-        std::fflush(stderr);
-        char name[] = "/tmp/vorna-realtime-stderr-XXXXXX";
-        fFile = mkstemp(name);
-        unlink(name);
-        fSaved = dup(2);
-        dup2(fFile, 2);
-    }
-    ~StderrCapture()
-    {
-        std::fflush(stderr);
-        dup2(fSaved, 2);
-        close(fSaved);
-        close(fFile);
-    }
-    std::string text()
-    {
-        std::fflush(stderr);
-        std::string s;
-        lseek(fFile, 0, SEEK_SET);
-        char buf[512];
-        ssize_t got;
-        while ((got = read(fFile, buf, sizeof buf)) > 0)
-            s.append(buf, size_t(got));
-        return s;
-    }
-
-private:
-    int fFile = -1;
-    int fSaved = -1;
-};
-
 // ---------------------------------------------------------------------------
 // No allocation, no lock, no output on the audio thread.
 
@@ -174,7 +138,7 @@ TEST(RealTime, RunAndConnectNeitherAllocateNorLockForAnyControls)
         RtGuard::Counts counts;
         std::string printed;
         {
-            StderrCapture capture;
+            TestHost::Capture capture(2);
             RtGuard::guarded(counts, [&] {
                 for (uint32_t frames : {1u, 31u, 32u, 33u, 256u, 4096u, 0u, 4096u}) {
                     p.connectAll();
@@ -563,7 +527,7 @@ TEST(RealTime, OutOfRangeControlsThatKeepTheOutputBounded)
         Noise noise(17);
         float position = 0.0f;
         Block seen;
-        StderrCapture capture;
+        TestHost::Capture capture(2);
         playNoise(p, 3.0, seen, noise, position);
         EXPECT_EQ(capture.text(), "");
         EXPECT_TRUE(seen.finite);
@@ -589,7 +553,7 @@ TEST(RealTime, OutOfRangeControlsThatOverflowDoNotCrashAndTheOutputRecovers)
         Noise noise(19);
         float position = 0.0f;
         Block held, settling, after;
-        StderrCapture capture;
+        TestHost::Capture capture(2);
         playNoise(p, 2.0, held, noise, position);
         apply(p, everyKindOfControls[0]);
         playNoise(p, 1.0, settling, noise, position);
