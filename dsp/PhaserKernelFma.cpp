@@ -85,31 +85,7 @@ struct Simd
     }
 };
 
-// Left and right in lanes 0 and 1 of one register.
-struct Pair
-{
-    using P = __m128;
-    static P make(float left, float right) { return _mm_setr_ps(left, right, 0.0f, 0.0f); }
-    static float lane(P x, int i)
-    {
-        alignas(16) float v[4];
-        _mm_store_ps(v, x);
-        return v[i];
-    }
-    static P set(float x) { return _mm_set1_ps(x); }
-    static P load(const float* p)
-    {
-        return _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p)));
-    }
-    static void store(float* p, P x)
-    {
-        _mm_store_sd(reinterpret_cast<double*>(p), _mm_castps_pd(x));
-    }
-    static P sub(P a, P b) { return _mm_sub_ps(a, b); }
-    static P mul(P a, P b) { return _mm_mul_ps(a, b); }
-    static P madd(P a, P b, P c) { return _mm_fmadd_ps(a, b, c); }
-    static P nmadd(P a, P b, P c) { return _mm_fnmadd_ps(a, b, c); }
-};
+#include "dsp/PhaserKernelPair.inl"
 
 #include "dsp/PhaserKernel.inl"
 
