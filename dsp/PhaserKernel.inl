@@ -18,6 +18,7 @@ using VornaPhaserDspDetail::CallValues;
 using VornaPhaserDspDetail::ChannelState;
 using VornaPhaserDspDetail::coefficientLimit;
 using VornaPhaserDspDetail::runLength;
+using VornaPhaserDspDetail::wetLimit;
 
 using F = Simd::F;
 using I = Simd::I;
@@ -202,6 +203,13 @@ inline void poleStage(int at, RunValues& out)
     }
 }
 
+// wet limited to +-wetLimit; min and max return their second operand when
+// either is NaN, so NaN passes through unchanged.
+inline F limitWet(F wet)
+{
+    return Simd::min(Simd::set(wetLimit), Simd::max(Simd::set(-wetLimit), wet));
+}
+
 // out = in (1 - activeGain) + activeGain (wetGain wet + dryGain in) for the
 // first n samples of slice [at, at + sliceLength) of a finished run.
 inline void outputStage(const RunValues& run, int at, int n, float* outLeft, float* outRight)
@@ -209,6 +217,8 @@ inline void outputStage(const RunValues& run, int at, int n, float* outLeft, flo
     for (int j = at; j < at + sliceLength; j += width) {
         F wetLeft, wetRight;
         Simd::loadDeinterleaved(&run.wet[j][0], wetLeft, wetRight);
+        wetLeft = limitWet(wetLeft);
+        wetRight = limitWet(wetRight);
         const F wetGain = Simd::load(&run.wetGain[j]);
         const F left = Simd::madd(wetGain, wetLeft, Simd::load(&run.dry[0][j]));
         const F right = Simd::madd(wetGain, wetRight, Simd::load(&run.dry[1][j]));
@@ -330,6 +340,31 @@ inline void recursionSteps(PairState& s, RunValues& run, int from, int to, const
     s = PairState{inputMemory, feedbackMemory, stage0, stage1, stage2, stage3, stage4};
 }
 
+// After every run, so that a runaway is caught within 32 samples of crossing
+// runawayBoundBits: clears the loop memories of a channel above it. The input
+// high-pass has no feedback and is left alone.
+inline void guardRunaway(PairState& s, mydsp& d)
+{
+    constexpr uint32_t bound = VornaPhaserDspDetail::runawayBoundBits;
+    const int lanes = Pair::lanesAbove(s.feedbackMemory, bound) |
+                      Pair::lanesAbove(s.stage0, bound) | Pair::lanesAbove(s.stage1, bound) |
+                      Pair::lanesAbove(s.stage2, bound) | Pair::lanesAbove(s.stage3, bound) |
+                      Pair::lanesAbove(s.stage4, bound);
+    if (__builtin_expect(lanes == 0, 1))
+        return;
+    auto cleared = [lanes](Pair::P x) {
+        return Pair::make((lanes & 1) != 0 ? 0.0f : Pair::lane(x, 0),
+                          (lanes & 2) != 0 ? 0.0f : Pair::lane(x, 1));
+    };
+    s.feedbackMemory = cleared(s.feedbackMemory);
+    s.stage0 = cleared(s.stage0);
+    s.stage1 = cleared(s.stage1);
+    s.stage2 = cleared(s.stage2);
+    s.stage3 = cleared(s.stage3);
+    s.stage4 = cleared(s.stage4);
+    ++d.runawayResets;
+}
+
 // Points a run's source at the caller's buffers, or at copies padded with 0 for
 // a short run, so that the vector part never reads past the caller's buffers.
 inline void sourceRun(RunSource& src, float (&padded)[3][runLength], const float* inLeft,
@@ -389,6 +424,7 @@ void processKernel(mydsp& d, const CallValues& v, const float* inLeft, const flo
             for (int at = 0; finishedLeft != nullptr && at < runLength; at += sliceLength)
                 outputStage(other, at, runLength, finishedLeft, finishedRight);
             recursionSteps(state, current, 0, n, d);
+            guardRunaway(state, d);
             for (int at = 0; at < n; at += sliceLength)
                 outputStage(current, at, n, outLeft + start, outRight + start);
             break;
@@ -400,6 +436,7 @@ void processKernel(mydsp& d, const CallValues& v, const float* inLeft, const flo
             recursionSteps(state, current, done, done + steps, d);
             done += steps;
         });
+        guardRunaway(state, d);
     }
 
     d.stereoOffset = src.start.stereoOffset;

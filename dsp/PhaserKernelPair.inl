@@ -20,6 +20,16 @@ struct Pair
     {
         _mm_store_sd(reinterpret_cast<double*>(p), _mm_castps_pd(x));
     }
+    // Bit i set when lane i's magnitude, read as integer bits, is above boundBits:
+    // NaN and infinities are above every finite bound, and no floating-point
+    // comparison runs, so NaN raises no exception where a host unmasks them.
+    static int lanesAbove(P x, uint32_t boundBits)
+    {
+        const __m128i magnitude = _mm_and_si128(_mm_castps_si128(x), _mm_set1_epi32(0x7fffffff));
+        const __m128i above =
+            _mm_cmpgt_epi32(magnitude, _mm_set1_epi32(static_cast<int32_t>(boundBits)));
+        return _mm_movemask_ps(_mm_castsi128_ps(above)) & 3;
+    }
     static P sub(P a, P b) { return _mm_sub_ps(a, b); }
     static P mul(P a, P b) { return _mm_mul_ps(a, b); }
 #if defined(__FMA__)

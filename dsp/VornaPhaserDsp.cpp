@@ -261,11 +261,15 @@ void VornaPhaserDsp::process(const float* inLeft, const float* inRight, const fl
         d.callValues = callValuesFor(d);
     }
 
+    const uint32_t resetsBefore = d.runawayResets;
     d.kernel(d, d.callValues, inLeft, inRight, sweep, outLeft, outRight, count);
     d.bypassMeter = d.activeGain;
 
-    // One bad sample from upstream must not mute the effect for good.
-    if (!d.stateIsFinite())
+    // One bad sample from upstream must not mute the effect for good. A loop
+    // that ran away is cleared in full as well: an out-of-range depth held in
+    // the smoothers would otherwise keep it running away after the control is
+    // back in range.
+    if (!d.stateIsFinite() || d.runawayResets != resetsBefore)
         d.clearState();
 }
 

@@ -16,6 +16,20 @@ constexpr int runLength = 32;
 // section keeps its pole inside the unit circle whatever the rate.
 constexpr float coefficientLimit = 0.99999994f;
 
+// A sweep that moves fast enough pumps energy into the feedback loop until it
+// overflows; with every control in range the equations alone do not stop it.
+// Two bounds that stable use never reaches keep it in check:
+// - The chain's output is limited to +-2^12 where it reaches the output mix.
+//   In stable use it stays below about 40 times the input's peak, so the limit
+//   leaves more than 40 dB, and a runaway is heard at about +70 dBFS at most.
+// - The loop's memories run far higher than its output (up to about 2000 times
+//   the input's peak at 48 kHz, 4600 times at 192 kHz). After each run of the
+//   kernel, a channel with a memory above 2^20 has its loop cleared, long
+//   before any value could overflow.
+constexpr float wetLimit = 4096.0f;
+// Bits of 2^20.
+constexpr uint32_t runawayBoundBits = 0x49800000u;
+
 // Memories of one channel; each holds its recursion's output of the previous sample.
 struct ChannelState
 {
@@ -105,6 +119,9 @@ public:
     VornaPhaserDspDetail::CallValues callValues = {};
     float callParameters[VornaPhaserDsp::NumActives] = {};
     bool callValuesValid = false;
+
+    // How often a channel's loop was found running away and cleared; for tests.
+    uint32_t runawayResets = 0;
 
     // Chosen by init from what the processor offers.
     VornaPhaserDspDetail::Kernel kernel = nullptr;

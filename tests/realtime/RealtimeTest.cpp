@@ -3,6 +3,7 @@
 // was, no denormals after silence, recovery from non-finite input, bounded output
 // at low rates and for any sweep value, and no crash on out-of-range controls.
 
+#include "tests/dsp/SweepCases.hpp"
 #include "tests/lv2/TestHost.hpp"
 #include "tests/realtime/Lv2Host.hpp"
 #include "tests/realtime/RtGuard.hpp"
@@ -420,6 +421,32 @@ TEST(RealTime, FiniteInputGivesFiniteOutputFromTheBlockAfterNonFiniteInput)
     }
 }
 
+// The limited chain output plus unfiltered input of peak 1: a runaway loop is
+// held there, and a non-finite sample counts as above it.
+constexpr float boundedPeak = 4097.0f;
+
+// Peak of 8 s at depth 99, Color on, mix 50 with the given sweep; infinity when
+// any sample is not finite.
+float peakUnderSweep(double rate, SweepCases::Shape shape, double hz, float cutoff)
+{
+    Instance p(rate, 256);
+    p.control(Port::depth) = 99.0f;
+    p.control(Port::cutoff) = cutoff;
+    const auto frames = static_cast<size_t>(8 * rate);
+    const std::vector<float> sweep = SweepCases::sweep(shape, hz, rate, frames);
+    Noise noise(21);
+    size_t at = 0;
+    auto signal = [&](float* l, float* r, float* s, uint32_t n) {
+        noise.fill(l, n);
+        noise.fill(r, n);
+        std::memcpy(s, &sweep[at], n * sizeof(float));
+        at += n;
+    };
+    Block seen;
+    play(p, 8.0, rate, signal, seen);
+    return seen.finite ? seen.maxAbs : inf;
+}
+
 TEST(RealTime, OutputStaysBoundedAtLowSampleRates)
 {
     for (double rate : {8000.0, 11025.0, 16000.0}) {
@@ -449,6 +476,14 @@ TEST(RealTime, OutputStaysBoundedAtLowSampleRates)
                 }
             }
         }
+    }
+    // Sweeps that move fast enough to pump energy into the deepest loop, with the
+    // lowest bass cut: at 8 kHz these used to grow past +400 dBFS or overflow.
+    for (SweepCases::Shape shape :
+         {SweepCases::Shape::sine, SweepCases::Shape::random, SweepCases::Shape::audio}) {
+        SCOPED_TRACE(SweepCases::name(shape));
+        EXPECT_LE(peakUnderSweep(8000.0, shape, shape == SweepCases::Shape::audio ? 440 : 20, 10),
+                  boundedPeak);
     }
 }
 
@@ -493,6 +528,21 @@ TEST(RealTime, AnySweepValueGivesBoundedOutput)
     play(p, 0.5, 48000.0, signal, seen);
     EXPECT_TRUE(seen.finite);
     EXPECT_LT(seen.maxAbs, 100.0f);
+
+    // Moving sweeps with the deepest feedback and the lowest bass cut: each of
+    // these used to drive the output to infinity within seconds.
+    struct Moving
+    {
+        SweepCases::Shape shape;
+        double hz;
+    };
+    const Moving moving[] = {{SweepCases::Shape::random, 0}, {SweepCases::Shape::square, 500},
+                             {SweepCases::Shape::sine, 30},  {SweepCases::Shape::triangle, 31},
+                             {SweepCases::Shape::ramp, 35},  {SweepCases::Shape::audio, 440}};
+    for (const Moving& m : moving) {
+        SCOPED_TRACE(std::string(SweepCases::name(m.shape)) + " at " + std::to_string(m.hz));
+        EXPECT_LE(peakUnderSweep(48000.0, m.shape, m.hz, 10), boundedPeak);
+    }
 }
 
 // ---------------------------------------------------------------------------
