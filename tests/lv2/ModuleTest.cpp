@@ -13,6 +13,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -257,6 +258,73 @@ TEST_F(Host, RunActivatesUnlessItHasNoFrames)
         fDescriptor->run(fInstance, block);
         fDescriptor->activate(fInstance); // already active through run
         EXPECT_NE(err.text().find("assertion failure: \"! fIsActive\""), std::string::npos);
+    }
+}
+
+// A host that runs before connecting every audio port, or connects one to null:
+// each connected output gets silence, whether the effect is on or copying.
+TEST_F(Host, UnconnectedAudioPortsGiveSilence)
+{
+    for (const bool enabled : {true, false}) {
+        // -1: run before any connect_port at all.
+        for (int missing = -1; missing < 5; ++missing) {
+            SCOPED_TRACE(std::string(enabled ? "enabled" : "copying") + ", port " +
+                         std::to_string(missing) + " not connected");
+            ASSERT_NE(instantiate(), nullptr);
+            if (missing >= 0) {
+                connectAll();
+                fDescriptor->connect_port(fInstance, static_cast<uint32_t>(missing), nullptr);
+            }
+            fControls[0] = enabled ? 1.0f : 0.0f;
+            fDescriptor->activate(fInstance);
+            for (int i = 0; i < 3; ++i) {
+                fillInputs();
+                std::fill(fAudio[3].begin(), fAudio[3].end(), 123.0f);
+                std::fill(fAudio[4].begin(), fAudio[4].end(), 123.0f);
+                fDescriptor->run(fInstance, block);
+                for (int port = 3; port < 5 && missing >= 0; ++port)
+                    EXPECT_TRUE(port == missing || fAudio[port] == std::vector<float>(block, 0.0f))
+                        << port;
+            }
+            fDescriptor->cleanup(fInstance);
+            fInstance = nullptr;
+        }
+    }
+}
+
+// LV2 lets a host give any port any buffer. While the plugin copies input to output,
+// each output still carries its own channel's input when the buffers cross.
+TEST_F(Host, CopyingKeepsTheChannelsWhenBuffersCross)
+{
+    struct Crossing
+    {
+        const char* name;
+        int outLeft; // buffers 0 and 1 hold the left and right input
+        int outRight;
+    };
+    const Crossing crossings[] = {
+        {"left output on the right input", 1, 4},
+        {"right output on the left input", 3, 0},
+        {"outputs on the opposite inputs", 1, 0},
+        {"outputs on their own inputs", 0, 1},
+    };
+    for (const Crossing& c : crossings) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(instantiate(), nullptr);
+        connectAll();
+        fDescriptor->connect_port(fInstance, 3, fAudio[c.outLeft].data());
+        fDescriptor->connect_port(fInstance, 4, fAudio[c.outRight].data());
+        fControls[0] = 0.0f; // activated disabled: the first block is already a copy
+        fDescriptor->activate(fInstance);
+
+        fillInputs();
+        const std::vector<float> left = fAudio[0], right = fAudio[1];
+        fDescriptor->run(fInstance, block);
+        EXPECT_EQ(fAudio[c.outLeft], left);
+        EXPECT_EQ(fAudio[c.outRight], right);
+
+        fDescriptor->cleanup(fInstance);
+        fInstance = nullptr;
     }
 }
 
