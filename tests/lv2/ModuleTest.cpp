@@ -140,6 +140,10 @@ TEST_F(Host, FindsTheOneDescriptor)
         EXPECT_EQ(fDescriptor->extension_data(other), nullptr) << other;
 }
 
+// Stand-ins in a case's list: a feature without a URI, and a URID map without its function.
+constexpr char noUri[] = "no URI";
+constexpr char mapWithoutFunction[] = "map without function";
+
 struct FeatureCase
 {
     const char* name;
@@ -159,10 +163,17 @@ TEST_P(Features, AreRequired)
     options.add(LV2_BUF_SIZE__maxBlockLength, LV2_ATOM__Int, 512);
     LV2_Feature worker{LV2_WORKER__schedule, nullptr};
     LV2_Feature realTime{LV2_CORE__hardRTCapable, nullptr};
+    LV2_Feature withoutUri{nullptr, &realTime};
+    LV2_URID_Map brokenMap{nullptr, nullptr};
+    LV2_Feature brokenMapFeature{LV2_URID__map, &brokenMap};
 
     std::vector<const LV2_Feature*> list;
     for (const char* uri : c.uris) {
-        if (std::strcmp(uri, LV2_URID__map) == 0)
+        if (uri == noUri)
+            list.push_back(&withoutUri);
+        else if (uri == mapWithoutFunction)
+            list.push_back(&brokenMapFeature);
+        else if (std::strcmp(uri, LV2_URID__map) == 0)
             list.push_back(fMap.feature());
         else if (std::strcmp(uri, LV2_OPTIONS__options) == 0)
             list.push_back(options.feature());
@@ -191,7 +202,16 @@ INSTANTIATE_TEST_SUITE_P(
                     {LV2_OPTIONS__options, LV2_WORKER__schedule},
                     "URID Map feature missing, cannot continue!\n",
                     false},
-        FeatureCase{"both", {LV2_WORKER__schedule, LV2_OPTIONS__options, LV2_URID__map}, "", true}),
+        FeatureCase{"both", {LV2_WORKER__schedule, LV2_OPTIONS__options, LV2_URID__map}, "", true},
+        FeatureCase{"bothAmongFeaturesWithoutUri",
+                    {noUri, LV2_OPTIONS__options, noUri, LV2_URID__map, noUri},
+                    "",
+                    true},
+        FeatureCase{"mapWithoutFunction",
+                    {LV2_OPTIONS__options, mapWithoutFunction},
+                    "URID Map feature missing, cannot continue!\n",
+                    false},
+        FeatureCase{"onlyFeaturesWithoutUri", {noUri, noUri}, noOptions, false}),
     [](const ::testing::TestParamInfo<FeatureCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Host, NullFeatureListIsLikeAnEmptyOne)
