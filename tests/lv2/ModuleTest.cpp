@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -391,6 +392,41 @@ TEST_F(Host, OptionsInterfaceAnswersGetAndSet)
     Capture err(2);
     EXPECT_EQ(options->set(fInstance, change.data()), LV2_OPTIONS_SUCCESS);
     EXPECT_EQ(err.text(), "Host changed sampleRate but with wrong value type\n");
+}
+
+// A sample rate that is not positive and finite is no rate at all: the sound goes
+// on as if the host had said nothing, instead of restarting the filters.
+TEST_F(Host, UnusableSampleRatesLeaveTheSoundAlone)
+{
+    const auto render = [&](const float* newRate) {
+        std::vector<float> out;
+        fFrame = 0;
+        EXPECT_NE(instantiate(), nullptr);
+        connectAll();
+        fDescriptor->activate(fInstance);
+        for (int i = 0; i < 20; ++i) {
+            if (i == 10 && newRate != nullptr) {
+                Options change(fMap);
+                change.add(LV2_PARAMETERS__sampleRate, LV2_ATOM__Float, *newRate);
+                Capture err(2); // "sampleRate > 0.0" where it applies
+                optionsInterface()->set(fInstance, change.data());
+            }
+            fillInputs();
+            fDescriptor->run(fInstance, block);
+            out.insert(out.end(), fAudio[3].begin(), fAudio[3].end());
+            out.insert(out.end(), fAudio[4].begin(), fAudio[4].end());
+        }
+        fDescriptor->cleanup(fInstance);
+        fInstance = nullptr;
+        return out;
+    };
+
+    const std::vector<float> untouched = render(nullptr);
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const float newRate : {std::nanf(""), 0.0f, -0.0f, -48000.0f, inf, -inf}) {
+        SCOPED_TRACE(newRate);
+        EXPECT_EQ(render(&newRate), untouched);
+    }
 }
 
 const char* const bundleFiles[] = {"manifest.ttl", "vorna-phaser-stereo-ext.ttl"};
