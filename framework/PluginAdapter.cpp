@@ -225,6 +225,10 @@ void PluginAdapter::setSampleRate(double sampleRate) noexcept
         return;
     SAFE_CHECK(sampleRate > 0.0);
 
+    // No plugin can work at such a rate; taking it would only restart the plugin
+    // on every such call. The plugin keeps the rate it has.
+    if (!(sampleRate > 0.0 && std::isfinite(sampleRate)))
+        return;
     if (std::fabs(fData->sampleRate - sampleRate) < 2.220446049250313e-16)
         return;
     fData->sampleRate = sampleRate;

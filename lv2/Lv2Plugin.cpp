@@ -59,6 +59,13 @@ inline float throughEnablePort(const Framework::Parameter& parameter, float valu
     return parameter.designation == designationBypass ? 1.0f - value : value;
 }
 
+// Hosts may give a value without storage behind it or of another size than its type:
+// such a value is not read, and counts as one of the wrong type.
+inline bool holds(const LV2_Options_Option& option, LV2_URID type, uint32_t size) noexcept
+{
+    return option.type == type && option.value != nullptr && option.size == size;
+}
+
 // LV2 "instantiation" class; allocates (the instance, the plugin, the per-parameter arrays).
 LV2_Handle instantiate(const LV2_Descriptor*, double sampleRate, const char*,
                        const LV2_Feature* const* features)
@@ -75,6 +82,8 @@ LV2_Handle instantiate(const LV2_Descriptor*, double sampleRate, const char*,
 
     for (const LV2_Feature* const* it = features; *it != nullptr; ++it) {
         const LV2_Feature* const feature = *it;
+        if (feature->URI == nullptr)
+            continue;
         if (std::strcmp(feature->URI, LV2_OPTIONS__options) == 0) {
             options = static_cast<const LV2_Options_Option*>(feature->data);
             haveOptions = true;
@@ -89,7 +98,7 @@ LV2_Handle instantiate(const LV2_Descriptor*, double sampleRate, const char*,
         Framework::printError("Options feature missing, cannot continue!");
         return nullptr;
     }
-    if (uridMap == nullptr) {
+    if (uridMap == nullptr || uridMap->map == nullptr) {
         Framework::printError("URID Map feature missing, cannot continue!");
         return nullptr;
     }
@@ -100,8 +109,12 @@ LV2_Handle instantiate(const LV2_Descriptor*, double sampleRate, const char*,
     // A host that offers the feature without a list is taken as giving no options.
     for (const LV2_Options_Option* option = options; option != nullptr && option->key != 0;
          ++option) {
+        // Options about a port or another resource do not apply to the instance.
+        if (option->context != LV2_OPTIONS_INSTANCE)
+            continue;
+
         if (option->key == uridMap->map(uridMap->handle, LV2_BUF_SIZE__nominalBlockLength)) {
-            if (option->type == uridMap->map(uridMap->handle, LV2_ATOM__Int)) {
+            if (holds(*option, uridMap->map(uridMap->handle, LV2_ATOM__Int), sizeof(int32_t))) {
                 Framework::nextBufferSize =
                     static_cast<uint32_t>(*static_cast<const int32_t*>(option->value));
                 nominalInUse = true;
@@ -113,7 +126,7 @@ LV2_Handle instantiate(const LV2_Descriptor*, double sampleRate, const char*,
 
         if (option->key == uridMap->map(uridMap->handle, LV2_BUF_SIZE__maxBlockLength)) {
             // A later nominal length still wins, so the walk goes on.
-            if (option->type == uridMap->map(uridMap->handle, LV2_ATOM__Int))
+            if (holds(*option, uridMap->map(uridMap->handle, LV2_ATOM__Int), sizeof(int32_t)))
                 Framework::nextBufferSize =
                     static_cast<uint32_t>(*static_cast<const int32_t*>(option->value));
             else
@@ -229,8 +242,11 @@ uint32_t optionsSet(LV2_Handle handle, const LV2_Options_Option* options)
 
     for (const LV2_Options_Option* option = options; option != nullptr && option->key != 0;
          ++option) {
+        if (option->context != LV2_OPTIONS_INSTANCE)
+            continue;
+
         if (option->key == map->map(map->handle, LV2_BUF_SIZE__nominalBlockLength)) {
-            if (option->type == atomInt)
+            if (holds(*option, atomInt, sizeof(int32_t)))
                 self->fAdapter.setBufferSize(
                     static_cast<uint32_t>(*static_cast<const int32_t*>(option->value)));
             else
@@ -241,7 +257,7 @@ uint32_t optionsSet(LV2_Handle handle, const LV2_Options_Option* options)
         // Once the host gave a nominal length, maximum lengths do not replace it.
         if (option->key == map->map(map->handle, LV2_BUF_SIZE__maxBlockLength) &&
             !self->fNominalInUse) {
-            if (option->type == atomInt)
+            if (holds(*option, atomInt, sizeof(int32_t)))
                 self->fAdapter.setBufferSize(
                     static_cast<uint32_t>(*static_cast<const int32_t*>(option->value)));
             else
@@ -250,7 +266,7 @@ uint32_t optionsSet(LV2_Handle handle, const LV2_Options_Option* options)
         }
 
         if (option->key == map->map(map->handle, LV2_PARAMETERS__sampleRate)) {
-            if (option->type == atomFloat)
+            if (holds(*option, atomFloat, sizeof(float)))
                 self->fAdapter.setSampleRate(
                     static_cast<double>(*static_cast<const float*>(option->value)));
             else

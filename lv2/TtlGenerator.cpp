@@ -13,6 +13,7 @@
 #include "lv2/units/units.h"
 #include "lv2/urid/urid.h"
 
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -194,13 +195,20 @@ String buildManifest(const String& basename, const String& descriptionFile)
     return text;
 }
 
-void writeFile(const char* name, const String& text)
+// Returns 0, or the error number of the failure (EIO when the system gave none).
+int writeFile(const char* name, const String& text)
 {
+    errno = 0;
     std::ofstream file(name, std::ios::out | std::ios::trunc);
     file.write(text.buffer(), static_cast<std::streamsize>(text.length()));
     file << "\n";
     file.flush();
+    if (!file.good())
+        return errno != 0 ? errno : EIO;
     file.close();
+    if (file.fail())
+        return errno != 0 ? errno : EIO;
+    return 0;
 }
 
 } // namespace
@@ -355,6 +363,7 @@ String buildPluginDescription(const PluginAdapter& adapter)
 
 void lv2_generate_ttl(const char* basename)
 {
+    int error = 0;
     Framework::nextSampleRate = 44100.0;
     Framework::nextBufferSize = 512;
     {
@@ -366,11 +375,17 @@ void lv2_generate_ttl(const char* basename)
         const String descriptionFile = base + ".ttl";
 
         std::cout << "Writing manifest.ttl..." << std::flush;
-        writeFile("manifest.ttl", buildManifest(base, descriptionFile));
+        error = writeFile("manifest.ttl", buildManifest(base, descriptionFile));
         std::cout << " done!" << std::endl;
 
         std::cout << "Writing " << descriptionFile.buffer() << "..." << std::flush;
-        writeFile(descriptionFile.buffer(), buildPluginDescription(adapter));
+        const int descriptionError =
+            writeFile(descriptionFile.buffer(), buildPluginDescription(adapter));
+        if (error == 0)
+            error = descriptionError;
         std::cout << " done!" << std::endl;
     }
+    // The progress lines stay as they are; the bundle tool learns of a failed file
+    // through errno, set last so that nothing after the writes can change it.
+    errno = error;
 }

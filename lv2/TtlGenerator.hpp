@@ -16,5 +16,7 @@ void appendControlPorts(const Framework::PluginAdapter& adapter, Framework::Stri
 
 // Called by a bundle-building tool with the module's file name without directory
 // and extension: writes manifest.ttl and <basename>.ttl into the current directory.
+// Reports " done!" for each file whatever happened; errno is 0 on return when both
+// files were written and closed, else the error of the first that failed.
 // Not a host call: the bundle tool's thread, never during an instantiation; allocates.
 LV2_SYMBOL_EXPORT void lv2_generate_ttl(const char* basename);

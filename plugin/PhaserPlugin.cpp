@@ -5,6 +5,7 @@
 #include "plugin/PhaserShared.hpp"
 #include "plugin/PluginInfo.hpp"
 
+#include <cstdint>
 #include <cstring>
 
 // Creator's thread; allocates. A failing allocation throws std::bad_alloc after the
@@ -84,9 +85,57 @@ void PhaserPlugin::activate()
     fFullyBypassed = fDsp.getBypass() > 0.5f;
 }
 
+namespace {
+
+bool overlap(const float* a, const float* b, uint32_t frames) noexcept
+{
+    // As integers: comparing pointers into different buffers is not defined in C++.
+    const uintptr_t first = reinterpret_cast<uintptr_t>(a);
+    const uintptr_t second = reinterpret_cast<uintptr_t>(b);
+    const uintptr_t bytes = sizeof(float) * frames;
+    return first < second + bytes && second < first + bytes;
+}
+
+// Hosts may give any port any buffer. Where an output lies on the other channel's
+// input, both inputs are read before either output is written.
+void copyInputToOutput(const float* const* inputs, float* const* outputs, uint32_t frames)
+{
+    const float* const inLeft = inputs[0];
+    const float* const inRight = inputs[1];
+    float* const outLeft = outputs[0];
+    float* const outRight = outputs[1];
+
+    if (overlap(outLeft, inRight, frames) || overlap(outRight, inLeft, frames)) {
+        for (uint32_t i = 0; i < frames; ++i) {
+            const float left = inLeft[i];
+            const float right = inRight[i];
+            outLeft[i] = left;
+            outRight[i] = right;
+        }
+        return;
+    }
+
+    const size_t bytes = sizeof(float) * frames;
+    if (outLeft != inLeft)
+        std::memmove(outLeft, inLeft, bytes);
+    if (outRight != inRight)
+        std::memmove(outRight, inRight, bytes);
+}
+
+} // namespace
+
 // Audio thread; no allocation, no locks, no I/O.
 void PhaserPlugin::run(const float** inputs, float** outputs, uint32_t frames)
 {
+    // A host may run before it has connected every audio port: nothing to process then.
+    if (inputs[0] == nullptr || inputs[1] == nullptr || inputs[2] == nullptr ||
+        outputs[0] == nullptr || outputs[1] == nullptr) {
+        for (uint32_t channel = 0; channel < 2; ++channel)
+            if (outputs[channel] != nullptr)
+                std::memset(outputs[channel], 0, sizeof(float) * frames);
+        return;
+    }
+
     if (fDsp.getBypass() > 0.5f) {
         if (!fFullyBypassed) {
             // Keep running the engine until its own fade-out has died away.
@@ -97,11 +146,7 @@ void PhaserPlugin::run(const float** inputs, float** outputs, uint32_t frames)
             }
         }
         if (fFullyBypassed) {
-            const size_t bytes = sizeof(float) * frames;
-            if (outputs[0] != inputs[0])
-                std::memcpy(outputs[0], inputs[0], bytes);
-            if (outputs[1] != inputs[1])
-                std::memcpy(outputs[1], inputs[1], bytes);
+            copyInputToOutput(inputs, outputs, frames);
             return;
         }
     } else {

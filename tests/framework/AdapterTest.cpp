@@ -281,6 +281,7 @@ TEST_F(Adapter, SampleRateIsStoredAndAChangeReachesThePlugin)
     nextSampleRate = 1e-15; // small enough to tell a change below 2^-52 from a real one
     PluginAdapter adapter(nullptr, nullptr);
     const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
     struct Case
     {
         double rate;
@@ -293,20 +294,21 @@ TEST_F(Adapter, SampleRateIsStoredAndAChangeReachesThePlugin)
         {44100.0, 44100.0, {}, true},
         {44100.0, 44100.0, {}, false},
         {96000.0, 96000.0, {}, true},
-        {0.0, 0.0, {"sampleRate > 0.0"}, true},
-        {-1.0, -1.0, {"sampleRate > 0.0"}, true},
-        {nan, nan, {"sampleRate > 0.0"}, true},
+        // Rates that are not positive and finite are reported where the check
+        // says so, and neither stored nor passed on.
+        {0.0, 96000.0, {"sampleRate > 0.0"}, false},
+        {-1.0, 96000.0, {"sampleRate > 0.0"}, false},
+        {-inf, 96000.0, {"sampleRate > 0.0"}, false},
+        {nan, 96000.0, {"sampleRate > 0.0"}, false},
+        {nan, 96000.0, {"sampleRate > 0.0"}, false},
+        {inf, 96000.0, {}, false},
         {48000.0, 48000.0, {}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rate);
         TestFactory::calls.clear();
         EXPECT_EQ(checks([&] { adapter.setSampleRate(c.rate); }), c.reports);
-        const double stored = adapter.getData()->sampleRate;
-        if (std::isnan(c.stored))
-            EXPECT_TRUE(std::isnan(stored));
-        else
-            EXPECT_EQ(stored, c.stored);
+        EXPECT_EQ(adapter.getData()->sampleRate, c.stored);
         const Lines expected =
             c.reachesPlugin ? Lines{"sampleRateChanged " + std::to_string(c.rate)} : Lines();
         EXPECT_EQ(TestFactory::calls, expected);

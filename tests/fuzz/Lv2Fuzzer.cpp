@@ -1,8 +1,12 @@
 // Drives the module the way a careless or hostile LV2 host could: every byte of
 // the input picks the next host call or one of its arguments. Only the public LV2
 // surface is used (lv2_descriptor, the descriptor's operations, the options
-// interface). The one rule kept is LV2's own: audio ports are connected to
-// buffers large enough for the block before run.
+// interface). An audio port that was never connected gets a buffer large enough
+// for the block before run; one that the input connected to null stays null.
+//
+// Besides the sanitizers, one property of the sound is checked: while the host
+// keeps to what the plugin declares (controls in range, finite audio, a rate
+// from 8 kHz to 192 kHz), every output sample is finite and bounded.
 //
 // Input layout (every read past the end yields zeros, so any input is valid):
 //   rate kind, feature set, options set, then a list of operations (opcode byte
@@ -23,11 +27,15 @@
 #define VALGRIND_CHECK_MEM_IS_DEFINED(addr, len) ((void)(addr), (void)(len))
 #endif
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -37,6 +45,21 @@ constexpr uint32_t controlCellCount = 8;
 constexpr uint32_t portCount = 11;
 constexpr uint32_t slotCount = 2;
 constexpr uint32_t maxOptions = 8;
+
+// The largest output magnitude allowed, relative to the largest input magnitude
+// seen (or 1, whichever is larger), while the host keeps to what is declared.
+constexpr float maxOutputOverInputPeak = 16777216.0f; // 2^24
+
+// Declared ranges of the six control ports, in port order; the enable port first.
+struct Range
+{
+    float min, max;
+};
+constexpr Range controlRanges[6] = {{0, 1}, {0, 1}, {0, 99}, {10, 5000}, {0, 100}, {-180, 180}};
+constexpr double minCheckedRate = 8000.0;
+constexpr double maxCheckedRate = 192000.0;
+// Inputs beyond this are no audio; the chain's own arithmetic may overflow on them.
+constexpr float maxCheckedInput = 1.8446744e19f; // 2^64
 
 class Reader
 {
@@ -174,14 +197,16 @@ const char* const optionTypeUris[] = {
 struct OptionArray
 {
     LV2_Options_Option entries[maxOptions + 1];
-    // Storage behind every value pointer: at least 8 bytes, whatever the type claims.
+    // Each value in a heap block of exactly its stated size (0 to 8 bytes, whatever
+    // the type claims), so that a read past it is caught.
+    std::unique_ptr<uint8_t[]> values[maxOptions];
     union Value {
         int32_t i;
         float f;
         double d;
         int64_t l;
         uint8_t bytes[8];
-    } values[maxOptions];
+    };
 
     void decode(Reader& in, UridMap& map)
     {
@@ -194,7 +219,7 @@ struct OptionArray
             o.key = keyKind < 240 ? map.id(optionKeyUris[keyKind % 6]) : in.u32();
             const uint8_t typeKind = in.byte();
             o.type = typeKind < 240 ? map.id(optionTypeUris[typeKind % 5]) : in.u32();
-            Value& v = values[i];
+            Value v;
             std::memset(&v, 0, sizeof v);
             switch (in.byte() % 6) {
             case 0:
@@ -216,20 +241,31 @@ struct OptionArray
                 v.l = int64_t(in.u32()) << 31;
                 break;
             }
-            o.size = in.byte() % 9;
-            o.value = &v;
+            // Low bits: the size; the top bit: no value at all.
+            const uint8_t shape = in.byte();
+            o.size = (shape & 0x7f) % 9;
+            values[i].reset(new uint8_t[o.size]);
+            std::memcpy(values[i].get(), v.bytes, o.size);
+            o.value = (shape & 0x80) != 0 ? nullptr : values[i].get();
             // A key of 0 ends the array early; that is the host's right.
         }
         std::memset(&entries[n], 0, sizeof entries[n]);
     }
 };
 
+constexpr int neverConnected = -1;
+constexpr int connectedToNull = -2;
+
 struct Slot
 {
     LV2_Handle handle = nullptr;
     bool live = false;
-    // Which audio buffer each audio port points to (-1: none or null).
-    int audio[5] = {-1, -1, -1, -1, -1};
+    // Which audio buffer each audio port points to, or one of the two kinds of none.
+    int audio[5] = {neverConnected, neverConnected, neverConnected, neverConnected, neverConnected};
+    const float* controls[6] = {}; // what each control port reads, null if nothing
+    // The output check holds only while the host has kept to what is declared.
+    bool checked = false;
+    float inputPeak = 1.0f;
 };
 
 struct World
@@ -238,6 +274,7 @@ struct World
     const LV2_Options_Interface* options = nullptr;
     UridMap map;
     LV2_URID_Map mapFeature{&map, &UridMap::map};
+    LV2_URID_Map mapWithoutFunction{&map, nullptr};
     OptionArray instOptions;
     OptionArray runtimeOptions;
     LV2_Worker_Schedule worker{nullptr, nullptr};
@@ -288,6 +325,7 @@ const LV2_Feature* const* decodeFeatures(Reader& in, World& w)
     const uint32_t n = layout % 9;
     static const char* const strangers[] = {LV2_URID__unmap, LV2_CORE__isLive,
                                             LV2_OPTIONS__options "x", "", LV2_URID__map "/"};
+    constexpr unsigned strangerCount = sizeof strangers / sizeof strangers[0];
     for (uint32_t i = 0; i < n; ++i) {
         LV2_Feature& f = w.features[i];
         switch (in.byte() % 4) {
@@ -301,9 +339,15 @@ const LV2_Feature* const* decodeFeatures(Reader& in, World& w)
             f = {LV2_WORKER__schedule, &w.worker};
             break;
         default: {
-            const uint8_t k = in.byte() % 6;
-            // The last stranger: the options feature without its list.
-            f = {k < 5 ? strangers[k] : LV2_OPTIONS__options, nullptr};
+            const uint8_t k = in.byte() % (strangerCount + 3);
+            if (k < strangerCount)
+                f = {strangers[k], nullptr};
+            else if (k == strangerCount)
+                f = {LV2_OPTIONS__options, nullptr}; // the feature without its list
+            else if (k == strangerCount + 1)
+                f = {nullptr, &w.mapFeature}; // no URI
+            else
+                f = {LV2_URID__map, &w.mapWithoutFunction};
             break;
         }
         }
@@ -323,6 +367,7 @@ void instantiate(Reader& in, World& w, Slot& s)
     s = Slot();
     s.handle = w.desc->instantiate(w.desc, rate, "/nonexistent/", features);
     s.live = s.handle != nullptr;
+    s.checked = rate >= minCheckedRate && rate <= maxCheckedRate;
 }
 
 void fillAudio(Reader& in, float* buf)
@@ -381,7 +426,7 @@ uint32_t decodeFrames(Reader& in)
 void ensureAudioConnected(World& w, Slot& s)
 {
     for (uint32_t p = 0; p < 5; ++p)
-        if (s.audio[p] < 0) {
+        if (s.audio[p] == neverConnected) {
             s.audio[p] = int(p);
             w.desc->connect_port(s.handle, p, w.audio[p]);
         }
@@ -395,7 +440,7 @@ void connect(Reader& in, World& w, Slot& s)
     if (port < 5) {
         // Audio ports: any audio buffer (shared ones included) or null.
         if (target % 8 == 7) {
-            s.audio[port] = -1;
+            s.audio[port] = connectedToNull;
             w.desc->connect_port(s.handle, port, nullptr);
         } else {
             s.audio[port] = int(target % audioBufferCount);
@@ -418,6 +463,23 @@ void connect(Reader& in, World& w, Slot& s)
         break;
     }
     w.desc->connect_port(s.handle, port, where);
+    if (port >= 5 && port < portCount)
+        s.controls[port - 5] = static_cast<const float*>(where);
+}
+
+// A new rate outside the checked ones ends the output check for the instance.
+void noteRates(World& w, Slot& s, const LV2_Options_Option* list)
+{
+    const LV2_URID sampleRate = w.map.id(LV2_PARAMETERS__sampleRate);
+    for (const LV2_Options_Option* o = list; o != nullptr && o->key != 0; ++o) {
+        if (o->key != sampleRate)
+            continue;
+        float rate = 0.0f;
+        if (o->value != nullptr && o->size >= sizeof rate)
+            std::memcpy(&rate, o->value, sizeof rate);
+        if (!(rate >= minCheckedRate && rate <= maxCheckedRate))
+            s.checked = false;
+    }
 }
 
 void optionsCall(Reader& in, World& w, Slot& s)
@@ -427,10 +489,62 @@ void optionsCall(Reader& in, World& w, Slot& s)
     w.runtimeOptions.decode(in, w.map);
     const uint8_t how = in.byte();
     LV2_Options_Option* const list = (how & 2) ? nullptr : w.runtimeOptions.entries;
-    if (how & 1)
+    if (how & 1) {
         w.options->get(s.handle, list);
-    else
+    } else {
+        noteRates(w, s, list);
         w.options->set(s.handle, list);
+    }
+}
+
+float peak(const float* buffer, uint32_t frames)
+{
+    float result = 0.0f;
+    for (uint32_t i = 0; i < frames; ++i) {
+        if (!std::isfinite(buffer[i]))
+            return std::numeric_limits<float>::infinity();
+        result = std::max(result, std::fabs(buffer[i]));
+    }
+    return result;
+}
+
+// Before a run: whether the host still keeps to what is declared, and the input peak.
+void noteInputs(const World& w, Slot& s, uint32_t frames)
+{
+    for (uint32_t i = 0; i < 6; ++i) {
+        const float* const control = s.controls[i];
+        if (control != nullptr &&
+            !(*control >= controlRanges[i].min && *control <= controlRanges[i].max))
+            s.checked = false;
+    }
+    for (uint32_t p = 0; p < 2; ++p) {
+        if (s.audio[p] < 0)
+            continue;
+        const float inputPeak = peak(w.audio[s.audio[p]], frames);
+        if (inputPeak > maxCheckedInput)
+            s.checked = false;
+        else
+            s.inputPeak = std::max(s.inputPeak, inputPeak);
+    }
+}
+
+void checkOutputs(const World& w, const Slot& s, uint32_t frames)
+{
+    if (!s.checked)
+        return;
+    const float bound = maxOutputOverInputPeak * s.inputPeak;
+    for (uint32_t p = 3; p < 5; ++p) {
+        if (s.audio[p] < 0)
+            continue;
+        const float* const out = w.audio[s.audio[p]];
+        for (uint32_t i = 0; i < frames; ++i) {
+            if (!(std::fabs(out[i]) <= bound)) {
+                std::fprintf(stderr, "output %u, frame %u: %g beyond the bound %g\n", p - 3, i,
+                             static_cast<double>(out[i]), static_cast<double>(bound));
+                std::abort();
+            }
+        }
+    }
 }
 
 void cleanup(World& w, Slot& s)
@@ -452,9 +566,12 @@ bool step(Reader& in, World& w)
         cleanup(w, s);
         instantiate(in, w, s);
         return true;
-    case 1:
-        w.cells[in.byte() % controlCellCount] = in.floatValue();
+    case 1: {
+        // Two statements: in an assignment the value would be read before the cell.
+        const uint8_t cell = in.byte();
+        w.cells[cell % controlCellCount] = in.floatValue();
         return true;
+    }
     case 2:
         fillAudio(in, w.audio[in.byte() % audioBufferCount]);
         return true;
@@ -486,10 +603,13 @@ bool step(Reader& in, World& w)
     case 9: {
         const uint32_t frames = decodeFrames(in);
         ensureAudioConnected(w, s);
+        noteInputs(w, s, frames);
         w.desc->run(s.handle, frames);
         // Replayed under valgrind: nothing undefined may reach an output.
-        VALGRIND_CHECK_MEM_IS_DEFINED(w.audio[s.audio[3]], frames * sizeof(float));
-        VALGRIND_CHECK_MEM_IS_DEFINED(w.audio[s.audio[4]], frames * sizeof(float));
+        for (uint32_t p = 3; p < 5; ++p)
+            if (s.audio[p] >= 0)
+                VALGRIND_CHECK_MEM_IS_DEFINED(w.audio[s.audio[p]], frames * sizeof(float));
+        checkOutputs(w, s, frames);
         break;
     }
     case 10:

@@ -29,23 +29,30 @@ def raw_float(x):
     return bytes([250]) + struct.pack('<f', x)
 
 
-def option(key, typ, value_kind, payload, size=4):
+# option contexts
+INSTANCE, RESOURCE, BLANK, PORT = range(4)
+
+
+def option(key, typ, value_kind, payload, size=4, null=False, context=INSTANCE):
     # key 0 nominal 1 max 2 sampleRate 3 min 4 sequenceSize; type 0 Int 1 Float 2 Double 3 Long
-    return bytes([key, 0, 0, typ, value_kind]) + payload + bytes([size])
+    return (bytes([key, context, 0, typ, value_kind]) + payload
+            + bytes([size | (0x80 if null else 0)]))
 
 
-def opt_int(key, value, typ=0):
-    return option(key, typ, 0, struct.pack('<i', value))
+def opt_int(key, value, typ=0, **shape):
+    return option(key, typ, 0, struct.pack('<i', value), **shape)
 
 
-def opt_float(key, kind, typ=1):
-    return option(key, typ, 3, fv(kind))
+def opt_float(key, kind, typ=1, **shape):
+    return option(key, typ, 3, fv(kind), **shape)
 
 
 def options(*entries):
     return bytes([len(entries)]) + b''.join(entries)
 
 
+# features: 0 options, 1 map, 2 worker, 3.. strangers; 8 the options feature
+# without its list, 9 a feature without a URI, 10 a URID map without its function
 def instantiate(rate='r48k', features=(0, 1), opts=options(opt_int(0, 256)), map_mode=0):
     body = bytes([map_mode, 0, RATE[rate], len(features)])
     for f in features:
@@ -67,6 +74,10 @@ def fill(buf, pattern, value=fv('zero'), state=12345, extra=b''):
 
 def connect(port, target, extra=b'', slot=0):
     return op(6, slot) + bytes([port, target]) + extra
+
+
+def disconnect(port, slot=0):
+    return connect(port, 7, slot=slot)  # audio ports: null, and it stays null
 
 
 def connect_all(slot=0):
@@ -139,6 +150,25 @@ def main():
             + fill(2, 1, fv('almost_one')) + run('f64') + fill(2, 1, fv('minus_one')) + run('f64')
             + fill(2, 1, fv('fmax')) + run('f64') + fill(2, 3, fv('quarter_neg')) + run('f256')
             + fill(2, 5, state=5) + run('f256') + fill(2, 1, fv('big_odd')) + run('f64'))
+    session('null-audio-ports', instantiate() + connect_all() + noise + sweep
+            + b''.join(connect(p, p) + disconnect((p + 1) % 5) + run('f256') for p in range(5))
+            + set_cell(0, 'zero') + activate(False) + activate() + run('f64')
+            + b''.join(disconnect(p) for p in range(5)) + run('f64')
+            + connect(3, 1) + connect(0, 0) + run('f33'))
+    session('misshapen-options',
+            instantiate(opts=options(opt_int(0, 256, size=2), opt_int(1, 512, null=True),
+                                     opt_int(0, 128, context=PORT), opt_int(1, 1024, size=8)))
+            + ext(0) + connect_all()
+            + options_call(options(opt_int(0, 64, size=0), opt_int(0, 64, null=True),
+                                   opt_float(2, 'zero', size=3), opt_float(2, 'one', null=True),
+                                   opt_float(2, 'nan', context=PORT), opt_int(1, 32, size=8)))
+            + run('f256'))
+    session('careless-features', instantiate(features=(9, 0, 9, 1)) + connect_all() + run('f64')
+            + op(0) + instantiate(features=(0, 10)) + op(0) + instantiate(features=(9, 10, 9)))
+    session('crossed-buffers', instantiate() + connect_all() + noise + sweep
+            + set_cell(0, 'zero') + activate() + connect(3, 1) + connect(4, 0) + run('f256')
+            + connect(3, 3) + connect(4, 0) + run('f255') + connect(3, 1) + connect(4, 4)
+            + run('f33'))
     session('no-features', bytes([0, 0, RATE['r48k'], 255]) + options() + op(0)
             + instantiate(features=(1,)) + op(0) + instantiate(features=(0,)) + op(0)
             + instantiate(features=(3, 4, 5)) + op(0) + instantiate(features=(8, 1)))

@@ -40,7 +40,16 @@ struct Option
     const char* key;
     const char* type;
     double value;
+    LV2_Options_Context context = LV2_OPTIONS_INSTANCE;
+    int size = -1; // the stored value's own size
+    bool hasValue = true;
 };
+
+Option about(LV2_Options_Context context, Option option)
+{
+    option.context = context;
+    return option;
+}
 
 void addAll(Options& options, const std::vector<Option>& entries)
 {
@@ -51,7 +60,28 @@ void addAll(Options& options, const std::vector<Option>& entries)
             options.add(entry.key, entry.type, static_cast<float>(entry.value));
         else
             options.add(entry.key, entry.type, entry.value);
+        options.context(entry.context);
+        if (entry.size >= 0)
+            options.size(static_cast<uint32_t>(entry.size));
+        if (!entry.hasValue)
+            options.withoutValue();
     }
+}
+
+// The value shapes a careless host may give with an option's type: sizes other
+// than the type's own, and no value at all.
+struct Misshapen
+{
+    int size;
+    bool hasValue;
+};
+const Misshapen misshapen[] = {{0, true}, {1, true}, {2, true}, {3, true}, {8, true}, {-1, false}};
+
+Option reshaped(Option option, const Misshapen& shape)
+{
+    option.size = shape.size;
+    option.hasValue = shape.hasValue;
+    return option;
 }
 
 class Binding : public ::testing::Test
@@ -137,11 +167,47 @@ INSTANTIATE_TEST_SUITE_P(
                        "Host does not provide nominalBlockLength or maxBlockLength options\n",
                        2048,
                        false},
+        OptionWalkCase{"onlyInstanceOptionsApply",
+                       {about(LV2_OPTIONS_PORT, {nominal, atomInt, 128}),
+                        about(LV2_OPTIONS_RESOURCE, {maximum, atomInt, 4096}),
+                        {maximum, atomInt, 1024},
+                        about(LV2_OPTIONS_BLANK, {nominal, atomInt, 64})},
+                       "",
+                       1024,
+                       false},
         OptionWalkCase{"none", {}, noBlockLength, 2048, false},
         OptionWalkCase{"nominalZero", {{nominal, atomInt, 0}}, noBlockLength, 2048, true}),
     [](const ::testing::TestParamInfo<OptionWalkCase>& info) {
         return std::string(info.param.name);
     });
+
+// A value is read only when it is there and of its type's size; otherwise the
+// option is one of the wrong type.
+TEST_F(Binding, InstantiateReadsOnlyValuesOfTheirTypesSize)
+{
+    struct Key
+    {
+        const char* uri;
+        const char* message;
+    };
+    const Key keys[] = {
+        {nominal, "Host provides nominalBlockLength but has wrong value type\n"},
+        {maximum, "Host provides maxBlockLength but has wrong value type\n"},
+    };
+    for (const Key& key : keys) {
+        for (const Misshapen& shape : misshapen) {
+            SCOPED_TRACE(std::string(key.uri) + ", size " + std::to_string(shape.size) +
+                         (shape.hasValue ? "" : ", no value"));
+            Capture err(2);
+            ASSERT_NE(instantiate({reshaped({key.uri, atomInt, 256}, shape)}), nullptr);
+            EXPECT_EQ(err.text(), std::string(key.message) + noBlockLength);
+            EXPECT_EQ(data().bufferSize, 2048u);
+            EXPECT_FALSE(instance()->fNominalInUse);
+            fDescriptor->cleanup(fHandle);
+            fHandle = nullptr;
+        }
+    }
+}
 
 TEST_F(Binding, StartsFromThePluginsValuesWithNothingConnected)
 {
@@ -412,6 +478,14 @@ INSTANTIATE_TEST_SUITE_P(
                        4096,
                        48000.0},
         OptionsSetCase{"sampleRate", {}, {{sampleRate, atomFloat, 44100}}, "", 2048, 44100.0},
+        OptionsSetCase{"onlyInstanceOptionsApply",
+                       {{maximum, atomInt, 1024}},
+                       {about(LV2_OPTIONS_PORT, {sampleRate, atomFloat, 44100}),
+                        about(LV2_OPTIONS_RESOURCE, {nominal, atomInt, 64}),
+                        about(LV2_OPTIONS_BLANK, {maximum, atomInt, 4096})},
+                       "",
+                       1024,
+                       48000.0},
         OptionsSetCase{"sampleRateOfWrongType",
                        {},
                        {{sampleRate, atomDouble, 44100}},
@@ -447,6 +521,36 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<OptionsSetCase>& info) {
         return std::string(info.param.name);
     });
+
+TEST_F(Binding, OptionsSetReadsOnlyValuesOfTheirTypesSize)
+{
+    struct Key
+    {
+        Option option;
+        const char* message;
+    };
+    const Key keys[] = {
+        {{nominal, atomInt, 512}, "Host changed nominalBlockLength but with wrong value type\n"},
+        {{maximum, atomInt, 512}, "Host changed maxBlockLength but with wrong value type\n"},
+        {{sampleRate, atomFloat, 44100}, "Host changed sampleRate but with wrong value type\n"},
+    };
+    instantiate({{maximum, atomInt, 1024}});
+    const auto* options = static_cast<const LV2_Options_Interface*>(
+        fDescriptor->extension_data(LV2_OPTIONS__interface));
+    for (const Key& key : keys) {
+        for (const Misshapen& shape : misshapen) {
+            SCOPED_TRACE(std::string(key.option.key) + ", size " + std::to_string(shape.size) +
+                         (shape.hasValue ? "" : ", no value"));
+            Options entries(fMap);
+            addAll(entries, {reshaped(key.option, shape)});
+            Capture err(2);
+            EXPECT_EQ(options->set(fHandle, entries.data()), LV2_OPTIONS_SUCCESS);
+            EXPECT_EQ(err.text(), key.message);
+            EXPECT_EQ(data().bufferSize, 1024u);
+            EXPECT_EQ(data().sampleRate, 48000.0);
+        }
+    }
+}
 
 TEST_F(Binding, OptionsSetWithAnEmptyListMapsNothing)
 {

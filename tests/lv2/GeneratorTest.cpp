@@ -10,6 +10,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <memory>
 #include <string>
 
@@ -295,8 +296,14 @@ TEST(Lv2Generate, ResetsTheCreationValuesAndTakesNullAsEmptyName)
     nextBufferSize = 77;
     nextSampleRate = 1.0;
     Capture out(1);
-    TestHost::inDirectory(dir.path(), [] { lv2_generate_ttl(nullptr); });
+    int error = -1;
+    TestHost::inDirectory(dir.path(), [&] {
+        errno = EINVAL; // whatever came before, a call that writes both files clears it
+        lv2_generate_ttl(nullptr);
+        error = errno;
+    });
     EXPECT_EQ(out.text(), "Writing manifest.ttl... done!\nWriting .ttl... done!\n");
+    EXPECT_EQ(error, 0);
     EXPECT_EQ(nextBufferSize, 0u);
     EXPECT_EQ(nextSampleRate, 0.0);
 
@@ -307,6 +314,7 @@ TEST(Lv2Generate, ResetsTheCreationValuesAndTakesNullAsEmptyName)
               std::string::npos);
 }
 
+// The progress lines stay; errno tells the bundle tool what went wrong.
 TEST(Lv2Generate, ReportsDoneEvenWhenNothingCanBeWritten)
 {
     resetTestPlugin();
@@ -314,11 +322,14 @@ TEST(Lv2Generate, ReportsDoneEvenWhenNothingCanBeWritten)
     const std::string gone = dir.path() + "/gone";
     ASSERT_EQ(mkdir(gone.c_str(), 0700), 0);
     Capture out(1);
+    int error = 0;
     TestHost::inDirectory(gone, [&] {
         rmdir(gone.c_str()); // even root cannot create files in a removed directory
         lv2_generate_ttl("x");
+        error = errno;
     });
     EXPECT_EQ(out.text(), "Writing manifest.ttl... done!\nWriting x.ttl... done!\n");
+    EXPECT_EQ(error, ENOENT);
 }
 
 } // namespace

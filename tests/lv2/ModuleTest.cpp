@@ -13,9 +13,11 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -139,6 +141,10 @@ TEST_F(Host, FindsTheOneDescriptor)
         EXPECT_EQ(fDescriptor->extension_data(other), nullptr) << other;
 }
 
+// Stand-ins in a case's list: a feature without a URI, and a URID map without its function.
+constexpr char noUri[] = "no URI";
+constexpr char mapWithoutFunction[] = "map without function";
+
 struct FeatureCase
 {
     const char* name;
@@ -158,10 +164,17 @@ TEST_P(Features, AreRequired)
     options.add(LV2_BUF_SIZE__maxBlockLength, LV2_ATOM__Int, 512);
     LV2_Feature worker{LV2_WORKER__schedule, nullptr};
     LV2_Feature realTime{LV2_CORE__hardRTCapable, nullptr};
+    LV2_Feature withoutUri{nullptr, &realTime};
+    LV2_URID_Map brokenMap{nullptr, nullptr};
+    LV2_Feature brokenMapFeature{LV2_URID__map, &brokenMap};
 
     std::vector<const LV2_Feature*> list;
     for (const char* uri : c.uris) {
-        if (std::strcmp(uri, LV2_URID__map) == 0)
+        if (uri == noUri)
+            list.push_back(&withoutUri);
+        else if (uri == mapWithoutFunction)
+            list.push_back(&brokenMapFeature);
+        else if (std::strcmp(uri, LV2_URID__map) == 0)
             list.push_back(fMap.feature());
         else if (std::strcmp(uri, LV2_OPTIONS__options) == 0)
             list.push_back(options.feature());
@@ -190,7 +203,16 @@ INSTANTIATE_TEST_SUITE_P(
                     {LV2_OPTIONS__options, LV2_WORKER__schedule},
                     "URID Map feature missing, cannot continue!\n",
                     false},
-        FeatureCase{"both", {LV2_WORKER__schedule, LV2_OPTIONS__options, LV2_URID__map}, "", true}),
+        FeatureCase{"both", {LV2_WORKER__schedule, LV2_OPTIONS__options, LV2_URID__map}, "", true},
+        FeatureCase{"bothAmongFeaturesWithoutUri",
+                    {noUri, LV2_OPTIONS__options, noUri, LV2_URID__map, noUri},
+                    "",
+                    true},
+        FeatureCase{"mapWithoutFunction",
+                    {LV2_OPTIONS__options, mapWithoutFunction},
+                    "URID Map feature missing, cannot continue!\n",
+                    false},
+        FeatureCase{"onlyFeaturesWithoutUri", {noUri, noUri}, noOptions, false}),
     [](const ::testing::TestParamInfo<FeatureCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Host, NullFeatureListIsLikeAnEmptyOne)
@@ -260,6 +282,73 @@ TEST_F(Host, RunActivatesUnlessItHasNoFrames)
     }
 }
 
+// A host that runs before connecting every audio port, or connects one to null:
+// each connected output gets silence, whether the effect is on or copying.
+TEST_F(Host, UnconnectedAudioPortsGiveSilence)
+{
+    for (const bool enabled : {true, false}) {
+        // -1: run before any connect_port at all.
+        for (int missing = -1; missing < 5; ++missing) {
+            SCOPED_TRACE(std::string(enabled ? "enabled" : "copying") + ", port " +
+                         std::to_string(missing) + " not connected");
+            ASSERT_NE(instantiate(), nullptr);
+            if (missing >= 0) {
+                connectAll();
+                fDescriptor->connect_port(fInstance, static_cast<uint32_t>(missing), nullptr);
+            }
+            fControls[0] = enabled ? 1.0f : 0.0f;
+            fDescriptor->activate(fInstance);
+            for (int i = 0; i < 3; ++i) {
+                fillInputs();
+                std::fill(fAudio[3].begin(), fAudio[3].end(), 123.0f);
+                std::fill(fAudio[4].begin(), fAudio[4].end(), 123.0f);
+                fDescriptor->run(fInstance, block);
+                for (int port = 3; port < 5 && missing >= 0; ++port)
+                    EXPECT_TRUE(port == missing || fAudio[port] == std::vector<float>(block, 0.0f))
+                        << port;
+            }
+            fDescriptor->cleanup(fInstance);
+            fInstance = nullptr;
+        }
+    }
+}
+
+// LV2 lets a host give any port any buffer. While the plugin copies input to output,
+// each output still carries its own channel's input when the buffers cross.
+TEST_F(Host, CopyingKeepsTheChannelsWhenBuffersCross)
+{
+    struct Crossing
+    {
+        const char* name;
+        int outLeft; // buffers 0 and 1 hold the left and right input
+        int outRight;
+    };
+    const Crossing crossings[] = {
+        {"left output on the right input", 1, 4},
+        {"right output on the left input", 3, 0},
+        {"outputs on the opposite inputs", 1, 0},
+        {"outputs on their own inputs", 0, 1},
+    };
+    for (const Crossing& c : crossings) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(instantiate(), nullptr);
+        connectAll();
+        fDescriptor->connect_port(fInstance, 3, fAudio[c.outLeft].data());
+        fDescriptor->connect_port(fInstance, 4, fAudio[c.outRight].data());
+        fControls[0] = 0.0f; // activated disabled: the first block is already a copy
+        fDescriptor->activate(fInstance);
+
+        fillInputs();
+        const std::vector<float> left = fAudio[0], right = fAudio[1];
+        fDescriptor->run(fInstance, block);
+        EXPECT_EQ(fAudio[c.outLeft], left);
+        EXPECT_EQ(fAudio[c.outRight], right);
+
+        fDescriptor->cleanup(fInstance);
+        fInstance = nullptr;
+    }
+}
+
 TEST_F(Host, RunAllocatesNothing)
 {
     CountingMalloc::start();
@@ -303,6 +392,41 @@ TEST_F(Host, OptionsInterfaceAnswersGetAndSet)
     Capture err(2);
     EXPECT_EQ(options->set(fInstance, change.data()), LV2_OPTIONS_SUCCESS);
     EXPECT_EQ(err.text(), "Host changed sampleRate but with wrong value type\n");
+}
+
+// A sample rate that is not positive and finite is no rate at all: the sound goes
+// on as if the host had said nothing, instead of restarting the filters.
+TEST_F(Host, UnusableSampleRatesLeaveTheSoundAlone)
+{
+    const auto render = [&](const float* newRate) {
+        std::vector<float> out;
+        fFrame = 0;
+        EXPECT_NE(instantiate(), nullptr);
+        connectAll();
+        fDescriptor->activate(fInstance);
+        for (int i = 0; i < 20; ++i) {
+            if (i == 10 && newRate != nullptr) {
+                Options change(fMap);
+                change.add(LV2_PARAMETERS__sampleRate, LV2_ATOM__Float, *newRate);
+                Capture err(2); // "sampleRate > 0.0" where it applies
+                optionsInterface()->set(fInstance, change.data());
+            }
+            fillInputs();
+            fDescriptor->run(fInstance, block);
+            out.insert(out.end(), fAudio[3].begin(), fAudio[3].end());
+            out.insert(out.end(), fAudio[4].begin(), fAudio[4].end());
+        }
+        fDescriptor->cleanup(fInstance);
+        fInstance = nullptr;
+        return out;
+    };
+
+    const std::vector<float> untouched = render(nullptr);
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const float newRate : {std::nanf(""), 0.0f, -0.0f, -48000.0f, inf, -inf}) {
+        SCOPED_TRACE(newRate);
+        EXPECT_EQ(render(&newRate), untouched);
+    }
 }
 
 const char* const bundleFiles[] = {"manifest.ttl", "vorna-phaser-stereo-ext.ttl"};

@@ -78,6 +78,23 @@ public:
         return push(key, type, sizeof(double), &fDoubles.back());
     }
 
+    // Reshape the last entry the way a careless host might fill it in.
+    Options& context(LV2_Options_Context context)
+    {
+        fEntries.back().context = context;
+        return *this;
+    }
+    Options& size(uint32_t size)
+    {
+        fEntries.back().size = size;
+        return *this;
+    }
+    Options& withoutValue()
+    {
+        fEntries.back().value = nullptr;
+        return *this;
+    }
+
     const LV2_Options_Option* data()
     {
         fList = fEntries;

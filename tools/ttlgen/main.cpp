@@ -62,7 +62,18 @@ int main(int argc, char** argv)
         return result;
     }
 
+    // The generator reports progress, not failures: a file it could not write or
+    // close shows in errno, and its progress lines may have failed to go out too.
+    errno = 0;
     generate(basename.c_str());
+    const int fileError = errno;
+    const bool outputFailed = std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
+    const int outputError = errno;
     dlclose(module);
+
+    if (fileError != 0)
+        return fail((folder + ": the Turtle files").c_str(), std::strerror(fileError));
+    if (outputFailed)
+        return fail("standard output", std::strerror(outputError));
     return 0;
 }
