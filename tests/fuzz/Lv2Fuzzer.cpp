@@ -46,9 +46,11 @@ constexpr uint32_t portCount = 11;
 constexpr uint32_t slotCount = 2;
 constexpr uint32_t maxOptions = 8;
 
-// The largest output magnitude allowed, relative to the largest input magnitude
-// seen (or 1, whichever is larger), while the host keeps to what is declared.
-constexpr float maxOutputOverInputPeak = 16777216.0f; // 2^24
+// While the host keeps to what is declared, an output sample is at most the
+// phaser's part, which the engine holds to +-4096 whatever the sweep does, plus
+// the dry part, which is at most the largest input magnitude seen (or 1,
+// whichever is larger); twice that leaves room for rounding.
+constexpr float maxWetOutput = 4096.0f;
 
 // Declared ranges of the six control ports, in port order; the enable port first.
 struct Range
@@ -532,7 +534,7 @@ void checkOutputs(const World& w, const Slot& s, uint32_t frames)
 {
     if (!s.checked)
         return;
-    const float bound = maxOutputOverInputPeak * s.inputPeak;
+    const float bound = maxWetOutput + 2.0f * s.inputPeak;
     for (uint32_t p = 3; p < 5; ++p) {
         if (s.audio[p] < 0)
             continue;
