@@ -80,8 +80,12 @@ while :; do
     timeout 120 jalv -c stereo_phase=$stereo_phase "$uri" <"$tmp/jalv.in" >"$tmp/jalv.log" 2>&1 &
     pids="$pids $!"
 
+    # In the background, so that a signal reaches the trap at once.
+    timeout 60 "$player" "$server" "$client" "$tmp/material.wav" "$tmp/expected.wav" $preroll &
+    player_pid=$!
+    pids="$pids $player_pid"
     status=0
-    "$player" "$server" "$client" "$tmp/material.wav" "$tmp/expected.wav" $preroll || status=$?
+    wait "$player_pid" || status=$?
     exec 3>&-
     stop_all
     [ "$status" -eq 0 ] && break
