@@ -14,6 +14,9 @@ FUZZ_BUILD   ?= build-fuzz
 FUZZ_SECONDS ?= 60
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
 BUNDLE   := vorna-phaser-stereo-ext.lv2
+# cmake --build runs make again inside this one, which would print an
+# Entering/Leaving directory pair for every step.
+MAKEFLAGS += --no-print-directory
 
 # SKIP_DEPS=1 leaves the system alone (packagers, offline builds).
 ifeq ($(SKIP_DEPS),1)

@@ -1,0 +1,132 @@
+#!/bin/sh
+# Runs scripts/install-deps against stand-ins for id, dpkg-query, sudo and apt-get
+# and checks what a user sees: silence when everything is there, the one line to
+# run as root when there is no way to become root, the settings that must survive
+# sudo, and one clear line when no mirror answers. PATH holds only the stand-ins
+# and the plain tools the script uses, so this machine's own sudo and apt-get
+# never run.
+#   check-install-deps.sh SOURCE_DIR
+set -eu
+script=$1/scripts/install-deps
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/vorna-install-deps-test.XXXXXX")
+trap 'rm -rf "$tmp"' EXIT INT TERM
+failures=0
+fail() {
+    echo "FAIL ($case): $*" >&2
+    failures=$((failures + 1))
+}
+
+bin=$tmp/bin
+mkdir "$bin"
+# The programs themselves, not the shell's built-ins of the same name.
+program() {
+    for dir in $(echo "$PATH" | tr ':' ' '); do
+        [ -x "$dir/$1" ] && echo "$dir/$1" && return
+    done
+    echo "FAIL: $1 not found" >&2
+    exit 1
+}
+for tool in sh env true grep awk date mktemp rm cat tail; do
+    ln -s "$(program $tool)" "$bin/$tool"
+done
+
+# FAKE_UID: what id -u says. FAKE_INSTALLED=all|none: what dpkg-query finds.
+# FAKE_MIRROR=up|down: whether apt-get can reach a mirror. The packages asked
+# about go to $tmp/queried, the calls of sudo and apt-get to $tmp/calls.
+cat >"$bin/id" <<'EOF'
+#!/bin/sh
+echo "$FAKE_UID"
+EOF
+cat >"$bin/dpkg-query" <<EOF
+#!/bin/sh
+for p; do :; done
+echo "\$p" >>"$tmp/queried"
+[ "\$FAKE_INSTALLED" = all ] || exit 1
+printf 'install ok installed'
+EOF
+# Like the real one, sudo starts the command with a reset environment.
+cat >"$bin/sudo" <<EOF
+#!/bin/sh
+echo "sudo \$*" >>"$tmp/calls"
+exec env -i PATH="\$PATH" FAKE_MIRROR="\$FAKE_MIRROR" "\$@"
+EOF
+cat >"$bin/apt-get" <<EOF
+#!/bin/sh
+echo "apt-get DEBIAN_FRONTEND=\${DEBIAN_FRONTEND:-} DEBCONF_NOWARNINGS=\${DEBCONF_NOWARNINGS:-} \$*" >>"$tmp/calls"
+case "\$FAKE_MIRROR \$*" in
+    "up "*--print-uris*)
+        echo "'http://mirror/pool/main/g/gcc/g++_12_amd64.deb' g++_12_amd64.deb 120000000 SHA256:0"
+        echo "'http://mirror/pool/main/s/sox/sox_14_amd64.deb' sox_14_amd64.deb 50000000 SHA256:0" ;;
+    "up "*) ;;
+    "down "*update*)
+        echo "W: Failed to fetch http://mirror/debian/dists/bookworm/InRelease  Could not connect to mirror:80 - connect (111: Connection refused)"
+        echo "W: Some index files failed to download. They have been ignored, or old ones used instead." ;;
+    "down "*)
+        for p in g++ clang cmake sox lv2file; do echo "E: Unable to locate package \$p"; done
+        exit 100 ;;
+esac
+EOF
+chmod +x "$bin"/id "$bin"/dpkg-query "$bin"/sudo "$bin"/apt-get
+
+# run NAME UID INSTALLED MIRROR SUDO(yes|no): runs the script, leaving its exit
+# status in $status and its standard output, standard error and calls in $tmp.
+run() {
+    case=$1
+    rm -f "$tmp/calls" "$tmp/queried" "$bin/sudo.off"
+    touch "$tmp/calls" "$tmp/queried"
+    [ "$5" = yes ] || mv "$bin/sudo" "$bin/sudo.off"
+    status=0
+    PATH=$bin FAKE_UID=$2 FAKE_INSTALLED=$3 FAKE_MIRROR=$4 "$bin/sh" "$script" \
+        >"$tmp/out" 2>"$tmp/err" </dev/null || status=$?
+    [ ! -f "$bin/sudo.off" ] || mv "$bin/sudo.off" "$bin/sudo"
+    every_package=$(tr '\n' ' ' <"$tmp/queried")
+    every_package=${every_package% }
+    echo "--- $case: exit $status"
+    cat "$tmp/out" "$tmp/err"
+}
+has() { grep -qF -- "$2" "$tmp/$1"; }
+lines() { grep -cF -- "$2" "$tmp/$1" || true; }
+
+run "set up already" 0 all up no
+[ "$status" -eq 0 ] || fail "exit $status"
+[ ! -s "$tmp/out" ] || fail "printed something"
+[ ! -s "$tmp/err" ] || fail "printed something on standard error"
+[ ! -s "$tmp/calls" ] || fail "ran $(cat "$tmp/calls")"
+
+run "not root, no sudo" 1000 none up no
+[ "$status" -ne 0 ] || fail "exit 0 although nothing could be installed"
+has err "not running as root, and sudo is not installed" || fail "no reason given"
+for p in g++ lv2file jalv jackd2 libjack-jackd2-dev; do
+    has queried "$p" || fail "$p is not checked"
+done
+has err "missing Debian packages: $every_package" || has out "missing Debian packages: $every_package" ||
+    fail "the missing packages are not named"
+has err "    apt-get update && apt-get install --no-install-recommends $every_package" ||
+    fail "no line to run as root"
+has err "SKIP_DEPS=1" || fail "SKIP_DEPS=1 not mentioned"
+! has out "installing" || fail "says it installs"
+[ ! -s "$tmp/calls" ] || fail "ran $(cat "$tmp/calls")"
+
+run "not root, sudo" 1000 none up yes
+[ "$status" -eq 0 ] || fail "exit $status"
+has out "through sudo" || fail "does not say it uses sudo"
+has out "downloading 2 packages (about 170 MB)" || fail "no download size"
+has out "can take a few minutes" || fail "no word on the time it takes"
+for call in update install; do
+    [ "$(lines calls "sudo env DEBIAN_FRONTEND=noninteractive DEBCONF_NOWARNINGS=yes apt-get -qq -o DPkg::Lock::Timeout=300 $call")" -eq 1 ] ||
+        fail "apt-get $call not run once through sudo with the settings passed on"
+    [ "$(lines calls "apt-get DEBIAN_FRONTEND=noninteractive DEBCONF_NOWARNINGS=yes -qq -o DPkg::Lock::Timeout=300 $call")" -eq 1 ] ||
+        fail "apt-get $call did not get the settings through sudo"
+done
+
+run "root, no mirror" 0 none down no
+[ "$status" -ne 0 ] || fail "exit 0 although nothing was installed"
+[ "$(lines err "could not be fetched")" -eq 1 ] || fail "no single line saying the packages could not be fetched"
+has err "(apt: W: Failed to fetch http://mirror/debian/dists/bookworm/InRelease" || fail "apt's reason not shown"
+[ "$(lines err "Unable to locate package")" -eq 0 ] || fail "apt's follow-on errors shown"
+has err "check the network and the mirrors" || fail "no word on what to do"
+has err "SKIP_DEPS=1" || fail "SKIP_DEPS=1 not mentioned"
+! grep -q sudo "$tmp/calls" || fail "used sudo as root"
+
+[ "$failures" -eq 0 ] || exit 1
+echo "install-deps: tells each situation as it is"
