@@ -54,8 +54,13 @@ constexpr double defaultBeatsPerBar = 4.0;
 // then do not add that rounding to the sweep.
 constexpr double sameBeatTolerance = 1e-3;
 // Beyond 2^52 beats a double has no fraction left to sweep with; such positions
-// (and non-finite ones) are ignored.
+// (and non-finite ones) are ignored. So are tempos and speeds beyond any song's,
+// which keeps every product of tempo, speed and frame count finite.
 constexpr double maxBeatMagnitude = 4503599627370496.0;
+constexpr double maxBpm = 100000.0;
+constexpr double maxSpeedMagnitude = 1000.0;
+// Below 1 Hz a frame would hold more cycles than a double can count.
+constexpr double minSampleRate = 1.0;
 
 // Atoms are padded to 64 bits; in 64-bit arithmetic so a hostile size cannot wrap.
 constexpr uint64_t padded(uint64_t size)
@@ -314,9 +319,9 @@ private:
                     u.hasFrame = true, u.frame = v;
                 } else if (key == fUrids.timeBeatsPerBar && v > 0.0) {
                     u.hasBeatsPerBar = true, u.beatsPerBar = v;
-                } else if (key == fUrids.timeBeatsPerMinute && v > 0.0) {
+                } else if (key == fUrids.timeBeatsPerMinute && v > 0.0 && v <= maxBpm) {
                     u.hasBpm = true, u.bpm = v;
-                } else if (key == fUrids.timeSpeed) {
+                } else if (key == fUrids.timeSpeed && std::fabs(v) <= maxSpeedMagnitude) {
                     u.hasSpeed = true, u.speed = v;
                 }
             }
@@ -333,16 +338,14 @@ private:
     template <typename Body> void forEachPosition(uint32_t frames, Body&& body) const noexcept
     {
         const auto* const sequence = static_cast<const LV2_Atom_Sequence*>(fPorts[portTime]);
-        if (sequence == nullptr || sequence->atom.type != fUrids.atomSequence)
+        // A buffer too small for a sequence header holds nothing to read.
+        if (sequence == nullptr ||
+            (fSequenceCapacity != 0 && fSequenceCapacity < sizeof(LV2_Atom_Sequence)) ||
+            sequence->atom.type != fUrids.atomSequence)
             return;
         uint64_t size = sequence->atom.size;
-        if (fSequenceCapacity != 0) {
-            if (fSequenceCapacity < sizeof(LV2_Atom_Sequence))
-                return;
-            const uint64_t room = fSequenceCapacity - sizeof(LV2_Atom);
-            if (size > room)
-                size = room;
-        }
+        if (fSequenceCapacity != 0 && size > fSequenceCapacity - sizeof(LV2_Atom))
+            size = fSequenceCapacity - sizeof(LV2_Atom);
         if (size < sizeof(LV2_Atom_Sequence_Body))
             return;
         const uint32_t unit = sequence->body.unit;
@@ -394,7 +397,7 @@ private:
 LV2_Handle instantiate(const LV2_Descriptor*, double sampleRate, const char*,
                        const LV2_Feature* const* features)
 {
-    if (!(sampleRate > 0.0) || !std::isfinite(sampleRate))
+    if (!(sampleRate >= minSampleRate) || !std::isfinite(sampleRate))
         return nullptr;
     const LV2_URID_Map* map = nullptr;
     const LV2_Options_Option* options = nullptr;
@@ -485,7 +488,7 @@ constexpr LV2_Descriptor descriptor = {
 } // namespace
 
 // Discovery thread, no allocation.
-extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index)
+LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index)
 {
     return index == 0 ? &descriptor : nullptr;
 }

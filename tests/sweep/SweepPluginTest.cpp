@@ -594,6 +594,16 @@ TEST(SweepPlugin, MalformedAtomsAreIgnoredAndNeverReadPastTheirEnd)
              s.f64(1e300);
              s.store(capacity, seq(h));
          }},
+        {"tempo and speed beyond any song", false, true,
+         [&](Instance& h, RawSequence& s) {
+             s.event(0, h.urid(LV2_ATOM__Object), 8 + 2 * (16 + 8))
+                 .objectHeader(h.urid(LV2_TIME__Position))
+                 .property(LV2_TIME__beatsPerMinute, h.urid(LV2_ATOM__Double), 8)
+                 .f64(1e300)
+                 .property(LV2_TIME__speed, h.urid(LV2_ATOM__Double), 8)
+                 .f64(-1e300);
+             s.store(capacity, seq(h));
+         }},
         {"an object of another type", false, true,
          [&](Instance& h, RawSequence& s) {
              s.event(0, h.urid(LV2_ATOM__Object), 8 + 16 + 8)
