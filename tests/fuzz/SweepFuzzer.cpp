@@ -400,7 +400,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool believed = (flags & 2) && !(flags & 24) && capacity > 0;
     if (believed) {
         h.told = capacity;
-        h.toldBuffer = static_cast<uint8_t*>(std::malloc(capacity));
+        // Zeroed: a sequence that claims more than was written reads old, but
+        // defined, bytes of the host's buffer.
+        h.toldBuffer = static_cast<uint8_t*>(std::calloc(capacity, 1));
     }
     h.handle = h.desc->instantiate(h.desc, rate, "", features);
     if (h.handle != nullptr) {

@@ -341,6 +341,44 @@ TEST(SweepPlugin, FreeRateChangeKeepsThePhase)
     }
 }
 
+TEST(SweepPlugin, AnHourOnTheSweepIsStillWhereTheFrameCountSaysItIs)
+{
+    // An hour at 8 kHz in blocks of 4096, in both modes, from one position at the
+    // start: the last block sits where the frame number puts it, with no error
+    // gathered on the way (a float phase would be cycles off by now).
+    constexpr double slowRate = 8000.0;
+    constexpr uint64_t frames = 3600 * 8000;
+    constexpr uint32_t block = 4096;
+    struct Case
+    {
+        float sync;
+        double cyclesPerFrame;
+    };
+    const Case cases[] = {
+        {SweepHost::tempoSync, 140.0 / 60.0 / 3.0 / slowRate},
+        {SweepHost::freeRun, double(7.3f) / slowRate},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sync == SweepHost::freeRun ? "free at 7.3 Hz" : "140 BPM, 3 beats");
+        Instance sweep(slowRate, block);
+        sweep.control(Port::sync) = c.sync;
+        sweep.control(Port::beats) = 3.0f;
+        sweep.control(Port::rate) = 7.3f;
+        sweep.activate();
+        sweep.addPosition(0, SweepHost::rolling(0.0, slowRate, 140.0));
+        uint64_t done = 0;
+        for (; done + block < frames; done += block)
+            sweep.run(block);
+        const uint32_t last = uint32_t(frames - done);
+        sweep.run(last);
+        double most = 0.0;
+        for (uint32_t i = 0; i < last; ++i)
+            most = std::max(
+                most, cycleDistance(sweep.audio()[i], ramp(double(done + i) * c.cyclesPerFrame)));
+        EXPECT_LE(most, 1e-6);
+    }
+}
+
 TEST(SweepPlugin, ActivationStartsAgainAt120BpmWithoutTimeInformation)
 {
     Instance sweep(rate, 256);
