@@ -120,8 +120,8 @@ public:
             fPorts[port] = data;
     }
 
-    // Audio thread, no allocation: back to the start of the song at the default
-    // tempo, and the free run back to phase 0.
+    // Instantiation thread, no allocation: back to the start of the song at the
+    // default tempo, and the free run back to phase 0.
     void activate() noexcept
     {
         fTransport = Transport{};
@@ -454,7 +454,7 @@ void connectPort(LV2_Handle instance, uint32_t port, void* data)
     static_cast<Sweep*>(instance)->connect(port, data);
 }
 
-// Audio thread, no allocation.
+// Instantiation thread, no allocation.
 void activate(LV2_Handle instance)
 {
     static_cast<Sweep*>(instance)->activate();

@@ -226,6 +226,33 @@ TEST(SweepPlugin, TempoChangeAndLocateApplyFromTheirFrameInTheBlock)
     }
 }
 
+TEST(SweepPlugin, EventsStampedOutsideTheBlockOrOutOfOrderLandInsideIt)
+{
+    // A host's stamps are clamped into the block and never run backwards: before
+    // the block applies at its first frame, past it after its last, and one
+    // earlier than the event before it at that event's frame.
+    const auto at = [](double beat) {
+        Position p;
+        p.beat = beat;
+        return p;
+    };
+    Instance sweep(rate, 256);
+    sweep.activate();
+    sweep.addPosition(-50, at(10.0));
+    sweep.addPosition(200, at(5.0));
+    sweep.addPosition(100, at(7.0));
+    sweep.addPosition(1000, at(20.0));
+    sweep.run(256);
+    const std::vector<float> first(sweep.audio(), sweep.audio() + 256);
+    sweep.run(4);
+    const auto expect = [](double beat) { return ramp(beat / 4.0); };
+    EXPECT_NEAR(first[0], expect(10.0), 1e-6);
+    EXPECT_NEAR(first[199], expect(10.0 + 199 / 24000.0), 1e-6);
+    EXPECT_NEAR(first[200], expect(7.0), 1e-6); // 5.0 came first, at the same frame
+    EXPECT_NEAR(first[255], expect(7.0 + 55 / 24000.0), 1e-6);
+    EXPECT_NEAR(sweep.audio()[0], expect(20.0), 1e-6);
+}
+
 TEST(SweepPlugin, LoopJumpsBackToTheLoopStartEveryPass)
 {
     // A loop over bars 2 and 3 (beats 8 to 16, 4 s at 120 BPM), played three
