@@ -531,15 +531,21 @@ public:
     }
 
     // Writes the sequence header (its declared size given, or the real one) and
-    // the body into the host's buffer of `capacity` bytes.
+    // the body into the host's buffer of `capacity` bytes. With its real size it
+    // goes at the buffer's very end (the port is connected there), so reading
+    // one byte past the sequence is reading past the buffer.
     void store(uint32_t capacity, uint32_t type, int64_t declared = -1, uint32_t unit = 0)
     {
+        pad();
         uint8_t* const buffer = fHost.sequenceBuffer();
         std::memset(buffer, 0, capacity);
         const uint32_t size = declared < 0 ? uint32_t(fBody.size() + 8) : uint32_t(declared);
+        const size_t offset = declared < 0 ? capacity - 16 - fBody.size() : 0;
         const uint32_t header[4] = {size, type, unit, 0};
-        std::memcpy(buffer, header, 16);
-        std::memcpy(buffer + 16, fBody.data(), std::min<size_t>(fBody.size(), capacity - 16));
+        std::memcpy(buffer + offset, header, 16);
+        std::memcpy(buffer + offset + 16, fBody.data(),
+                    std::min<size_t>(fBody.size(), capacity - 16));
+        fHost.connect(Port::timeIn, buffer + offset);
     }
 
 private:
@@ -612,7 +618,7 @@ TEST(SweepPlugin, MalformedAtomsAreIgnoredAndNeverReadPastTheirEnd)
         {"event header cut off", false, false,
          [&](Instance& h, RawSequence& s) {
              s.u64(0).u32(32);
-             s.store(capacity, seq(h));
+             s.store(capacity, seq(h), 8 + 12);
          }},
         {"object shorter than its own header", false, true,
          [&](Instance& h, RawSequence& s) {
