@@ -12,8 +12,10 @@ endif
 BUILD    ?= build
 FUZZ_BUILD   ?= build-fuzz
 FUZZ_SECONDS ?= 60
+SWEEP_FUZZ_SECONDS ?= 30
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
 BUNDLE   := vorna-phaser-stereo-ext.lv2
+SWEEP_BUNDLE := vorna-sweep.lv2
 # cmake --build runs make again inside this one, which would print an
 # Entering/Leaving directory pair for every step.
 MAKEFLAGS += --no-print-directory
@@ -46,27 +48,32 @@ bench: DEPS_CMD += --bench
 bench: build
 	@scripts/bench $(BUILD)
 
-# Fuzzes the LV2 boundary for FUZZ_SECONDS, starting from the committed seeds
-# (kept read-only: new inputs go to a work copy inside $(FUZZ_BUILD)).
+# Fuzzes the phaser's LV2 boundary for FUZZ_SECONDS and Vorna sweep's for
+# SWEEP_FUZZ_SECONDS, each from its committed seeds (kept read-only: new inputs
+# go to work copies inside $(FUZZ_BUILD)).
 fuzz: deps
 	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ -DVORNA_FUZZ=ON >/dev/null
-	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target vorna-fuzz-lv2
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target vorna-fuzz-lv2 vorna-fuzz-sweep
 	@scripts/fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
+	@scripts/fuzz $(FUZZ_BUILD) $(SWEEP_FUZZ_SECONDS) sweep
 
+# Both bundles: the phaser and Vorna sweep, side by side.
 install:
-	@test -f $(BUILD)/$(BUNDLE)/manifest.ttl || { echo "run 'make' first"; exit 1; }
-	install -d $(DESTDIR)$(LV2DIR)/$(BUNDLE)
+	@test -f $(BUILD)/$(BUNDLE)/manifest.ttl && test -f $(BUILD)/$(SWEEP_BUNDLE)/manifest.ttl || { echo "run 'make' first"; exit 1; }
+	install -d $(DESTDIR)$(LV2DIR)/$(BUNDLE) $(DESTDIR)$(LV2DIR)/$(SWEEP_BUNDLE)
 	cd $(BUILD)/$(BUNDLE) && install -m 644 manifest.ttl vorna-phaser-stereo-ext.ttl $(DESTDIR)$(LV2DIR)/$(BUNDLE)/ && install -m 755 vorna-phaser-stereo-ext.so $(DESTDIR)$(LV2DIR)/$(BUNDLE)/
+	cd $(BUILD)/$(SWEEP_BUNDLE) && install -m 644 manifest.ttl vorna-sweep.ttl $(DESTDIR)$(LV2DIR)/$(SWEEP_BUNDLE)/ && install -m 755 vorna-sweep.so $(DESTDIR)$(LV2DIR)/$(SWEEP_BUNDLE)/
 
 install-user: build
-	install -d $(USERLV2)/$(BUNDLE)
+	install -d $(USERLV2)/$(BUNDLE) $(USERLV2)/$(SWEEP_BUNDLE)
 	cd $(BUILD)/$(BUNDLE) && install -m 644 manifest.ttl vorna-phaser-stereo-ext.ttl $(USERLV2)/$(BUNDLE)/ && install -m 755 vorna-phaser-stereo-ext.so $(USERLV2)/$(BUNDLE)/
+	cd $(BUILD)/$(SWEEP_BUNDLE) && install -m 644 manifest.ttl vorna-sweep.ttl $(USERLV2)/$(SWEEP_BUNDLE)/ && install -m 755 vorna-sweep.so $(USERLV2)/$(SWEEP_BUNDLE)/
 
 uninstall:
-	rm -rf $(DESTDIR)$(LV2DIR)/$(BUNDLE)
+	rm -rf $(DESTDIR)$(LV2DIR)/$(BUNDLE) $(DESTDIR)$(LV2DIR)/$(SWEEP_BUNDLE)
 
 uninstall-user:
-	rm -rf $(USERLV2)/$(BUNDLE)
+	rm -rf $(USERLV2)/$(BUNDLE) $(USERLV2)/$(SWEEP_BUNDLE)
 
 clean:
 	rm -rf $(BUILD)

@@ -1,9 +1,12 @@
 #!/bin/sh
-# The module exports its two entry points and nothing else.
+# The module exports its entry points and nothing else.
+#   exports.sh MODULE [SYMBOL...]    (by default the phaser's two)
 set -eu
 module="$1"
+shift
+[ $# -gt 0 ] || set -- lv2_descriptor lv2_generate_ttl
 actual=$(nm -D --defined-only "$module" | awk '{print $NF}' | sort)
-expected=$(printf 'lv2_descriptor\nlv2_generate_ttl\n')
+expected=$(printf '%s\n' "$@" | sort)
 if [ "$actual" != "$expected" ]; then
     echo "exported symbols of $module:"
     echo "$actual"

@@ -1,7 +1,10 @@
-// Sweep-position signals for the plugin's third input: one sweep cycle per unit,
-// so every shape stays within 0..1. The maths lives here, apart from the command
-// line, so that tests and the host benchmark can call it directly.
+// Sweep-position files for the plugin's third input: one sweep cycle per unit,
+// so every shape stays within 0..1. The shapes themselves are shared with the
+// Vorna sweep plugin (sweep/Shape.hpp); the file maths lives here, apart from the
+// command line, so that tests and the host benchmark can call it directly.
 #pragma once
+
+#include "sweep/Shape.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -10,14 +13,6 @@
 
 namespace VornaSweep {
 
-enum class Shape
-{
-    RampUp,   // 0 rising to 1: the plugin's own sweep, one pass per cycle
-    RampDown, // 1 falling to 0: the same sweep run backwards
-    Triangle, // 0 up to 1 at half a cycle, back to 0
-    Sine,     // 0.5 + 0.5 sin(2 pi phase): starts mid-way and rises
-};
-
 struct Settings
 {
     Shape shape = Shape::RampUp;
@@ -25,13 +20,6 @@ struct Settings
     double phase = 0.0;  // offset in cycles, any real value (wrapped)
     double sampleRate = 48000.0;
 };
-
-// Cycles per second for a cycle of `beatsPerCycle` beats at `bpm` beats per minute.
-// Any thread, no allocation.
-double rateFromTempo(double bpm, double beatsPerCycle);
-
-// The shape's value at `cyclePhase` (taken modulo 1). Any thread, no allocation.
-float shapeValue(Shape shape, double cyclePhase);
 
 // Writes `count` samples starting at frame `firstFrame`. Each sample is computed
 // from its own frame number, so a long file written in pieces matches one written

@@ -1,0 +1,25 @@
+// The sweep shapes, shared by the vorna-sweep tool and the Vorna sweep plugin so
+// that a file and the plugin give the same samples. One sweep cycle is one unit,
+// so every shape stays within 0..1.
+#pragma once
+
+namespace VornaSweep {
+
+enum class Shape
+{
+    RampUp,   // 0 rising to 1: the phaser's own sweep, one pass per cycle
+    RampDown, // 1 falling to 0: the same sweep run backwards
+    Triangle, // 0 up to 1 at half a cycle, back to 0
+    Sine,     // 0.5 - 0.5 cos(2 pi phase): starts at 0 and rises
+};
+
+inline constexpr int shapeCount = 4;
+
+// Cycles per second for a cycle of `beatsPerCycle` beats at `bpm` beats per minute.
+// Any thread, no allocation.
+double rateFromTempo(double bpm, double beatsPerCycle);
+
+// The shape's value at `cyclePhase` (taken modulo 1). Any thread, no allocation.
+float shapeValue(Shape shape, double cyclePhase);
+
+} // namespace VornaSweep

@@ -1,0 +1,418 @@
+// Drives Vorna sweep the way a careless or hostile LV2 host could, above all
+// through its atom input: every byte of the input picks the next host call or
+// one of its arguments. Only the public LV2 surface is used. The one rule kept is
+// LV2's own: a sequence fits the buffer the host gave, and when the host tells
+// the buffer's size (buf-size:sequenceSize) the sequence may claim more, which
+// the plugin must not believe. Each buffer is allocated at exactly its size, so
+// a read past it is caught.
+//
+// Input layout (every read past the end yields zeros, so any input is valid):
+//   sample rate kind, flags, told capacity (u16), then operations, an opcode
+//   byte followed by its arguments; see step() below. URIs are mapped in the
+//   order of uriTable, so seeds can name them by number (tests/fuzz/sweep_seeds.py).
+
+#include "lv2/atom/atom.h"
+#include "lv2/atom/forge.h"
+#include "lv2/buf-size/buf-size.h"
+#include "lv2/core/lv2.h"
+#include "lv2/options/options.h"
+#include "lv2/time/time.h"
+#include "lv2/urid/urid.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+extern "C" const LV2_Descriptor* lv2_descriptor(uint32_t index);
+
+namespace {
+
+constexpr uint32_t maxFrames = 4096;
+constexpr uint32_t maxBody = 8192;
+constexpr uint32_t controlCount = 5; // ports 3 to 7
+
+class Reader
+{
+public:
+    Reader(const uint8_t* data, size_t size) : fData(data), fSize(size) {}
+
+    bool empty() const { return fPos >= fSize; }
+    uint8_t byte() { return fPos < fSize ? fData[fPos++] : 0; }
+    uint16_t u16() { return uint16_t(byte() | (byte() << 8)); }
+    uint32_t u32()
+    {
+        uint32_t v = 0;
+        for (int i = 0; i < 4; ++i)
+            v |= uint32_t(byte()) << (8 * i);
+        return v;
+    }
+    uint64_t u64() { return u32() | (uint64_t(u32()) << 32); }
+
+    // A value from the kinds that break arithmetic or sit on an edge, or raw bits.
+    double value()
+    {
+        static const double kinds[] = {
+            0.0,
+            -0.0,
+            1.0,
+            -1.0,
+            0.5,
+            2.0,
+            3.0,
+            4.0,
+            0.25,
+            64.0,
+            120.0,
+            0.01,
+            20.0,
+            360.0,
+            1e-300,
+            1e300,
+            -1e300,
+            4503599627370496.0,
+            9007199254740993.0,
+            std::numeric_limits<double>::max(),
+            std::numeric_limits<double>::denorm_min(),
+            std::numeric_limits<double>::infinity(),
+            -std::numeric_limits<double>::infinity(),
+            std::numeric_limits<double>::quiet_NaN(),
+            double(std::numeric_limits<float>::max()),
+            double(std::numeric_limits<int64_t>::max()),
+            double(std::numeric_limits<int64_t>::min()),
+            0.99999999999999989,
+        };
+        constexpr unsigned kindCount = sizeof kinds / sizeof kinds[0];
+        const uint8_t k = byte();
+        if (k < kindCount)
+            return kinds[k];
+        if (k < 220)
+            return double(int16_t(u16())) / 64.0;
+        const uint64_t bits = u64();
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        return d;
+    }
+
+private:
+    const uint8_t* fData;
+    size_t fSize;
+    size_t fPos = 0;
+};
+
+// Mapped first, in this order, so their URIDs are 1, 2, 3 ...
+const char* const uriTable[] = {
+    LV2_ATOM__Sequence,         // 1
+    LV2_ATOM__Object,           // 2
+    LV2_ATOM__Blank,            // 3
+    LV2_ATOM__frameTime,        // 4
+    LV2_ATOM__beatTime,         // 5
+    LV2_ATOM__Int,              // 6
+    LV2_ATOM__Long,             // 7
+    LV2_ATOM__Float,            // 8
+    LV2_ATOM__Double,           // 9
+    LV2_ATOM__String,           // 10
+    LV2_TIME__Position,         // 11
+    LV2_TIME__frame,            // 12
+    LV2_TIME__speed,            // 13
+    LV2_TIME__bar,              // 14
+    LV2_TIME__barBeat,          // 15
+    LV2_TIME__beat,             // 16
+    LV2_TIME__beatsPerBar,      // 17
+    LV2_TIME__beatsPerMinute,   // 18
+    LV2_BUF_SIZE__sequenceSize, // 19
+    LV2_ATOM__Tuple,            // 20
+    LV2_ATOM__Property,         // 21
+};
+constexpr LV2_URID uridBlank = 3, uridInt = 6, uridLong = 7, uridPosition = 11,
+                   uridSequenceSize = 19;
+
+struct UridMap
+{
+    bool broken = false; // every URI maps to 0
+    const char* uris[64];
+    uint32_t count = 0;
+
+    static LV2_URID map(LV2_URID_Map_Handle handle, const char* uri)
+    {
+        UridMap& self = *static_cast<UridMap*>(handle);
+        if (self.broken || uri == nullptr)
+            return 0;
+        for (uint32_t i = 0; i < self.count; ++i)
+            if (std::strcmp(self.uris[i], uri) == 0)
+                return i + 1;
+        if (self.count == 64)
+            return 0;
+        self.uris[self.count] = uri; // static URI texts only
+        return ++self.count;
+    }
+    LV2_URID id(const char* uri) { return map(this, uri); }
+};
+
+struct Host
+{
+    UridMap map;
+    LV2_URID_Map lv2Map{&map, UridMap::map};
+    const LV2_Descriptor* desc = nullptr;
+    LV2_Handle handle = nullptr;
+    uint32_t told = 0; // the capacity told to the plugin, 0 when not
+    uint8_t* toldBuffer = nullptr;
+    float controls[controlCount] = {0.0f, 0.0f, 4.0f, 0.5f, 0.0f};
+    float audio[maxFrames];
+    float cv[maxFrames];
+    bool timeConnected = true;
+    // The events for the next run, built here and copied into the port buffer.
+    alignas(8) uint8_t body[maxBody];
+    uint32_t bodySize = 0;
+    LV2_Atom_Forge forge;
+};
+
+void append(Host& h, const void* data, uint32_t size)
+{
+    if (size > maxBody - h.bodySize)
+        size = maxBody - h.bodySize;
+    std::memcpy(h.body + h.bodySize, data, size);
+    h.bodySize += size;
+}
+
+// One time:Position at a fuzzed frame with fuzzed properties, keys and types
+// picked from the ones the plugin reads (and a few it must skip).
+void addPosition(Reader& in, Host& h)
+{
+    alignas(8) uint8_t event[512] = {};
+    lv2_atom_forge_set_buffer(&h.forge, event, sizeof event);
+    lv2_atom_forge_frame_time(&h.forge, int16_t(in.u16()));
+    const uint8_t kind = in.byte();
+    LV2_Atom_Forge_Frame object;
+    lv2_atom_forge_object(&h.forge, &object, 0, kind < 240 ? uridPosition : in.u32());
+    static const char* const keys[] = {
+        LV2_TIME__frame,
+        LV2_TIME__speed,
+        LV2_TIME__bar,
+        LV2_TIME__barBeat,
+        LV2_TIME__beat,
+        LV2_TIME__beatsPerBar,
+        LV2_TIME__beatsPerMinute,
+        LV2_TIME__framesPerSecond,
+        LV2_ATOM__Int,
+    };
+    const uint32_t n = in.byte() % 10;
+    for (uint32_t i = 0; i < n; ++i) {
+        lv2_atom_forge_key(&h.forge, h.map.id(keys[in.byte() % 9]));
+        const double v = in.value();
+        switch (in.byte() % 6) {
+        case 0:
+            lv2_atom_forge_int(&h.forge, std::isfinite(v) && std::fabs(v) < 2e9 ? int32_t(v) : 0);
+            break;
+        case 1:
+            lv2_atom_forge_long(&h.forge,
+                                std::isfinite(v) && std::fabs(v) < 9e18 ? int64_t(v) : -1);
+            break;
+        case 2:
+            lv2_atom_forge_float(&h.forge, std::fabs(v) < 3e38 || !std::isfinite(v)
+                                               ? float(v)
+                                               : std::numeric_limits<float>::infinity());
+            break;
+        case 3:
+            lv2_atom_forge_double(&h.forge, v);
+            break;
+        case 4:
+            lv2_atom_forge_string(&h.forge, "120", 3);
+            break;
+        default:
+            lv2_atom_forge_atom(&h.forge, in.byte() % 16, in.byte());
+            lv2_atom_forge_write(&h.forge, "\x01\x02\x03\x04\x05\x06\x07\x08", 8);
+            break;
+        }
+    }
+    lv2_atom_forge_pop(&h.forge, &object);
+    // Older hosts send positions as atom:Blank.
+    if (kind % 2 == 1)
+        reinterpret_cast<LV2_Atom*>(event + sizeof(int64_t))->type = uridBlank;
+    append(h, event, uint32_t(h.forge.offset));
+}
+
+// Copies the pending events into the time port's buffer under a fuzzed header,
+// runs one block and checks what every host may count on: both outputs in 0..1.
+void run(Reader& in, Host& h)
+{
+    static const uint32_t frameKinds[] = {0, 1, 2, 7, 64, 256, 1000, 4095, 4096};
+    const uint32_t frames = frameKinds[in.byte() % 9];
+    const uint8_t headerKind = in.byte();
+    const LV2_URID type = headerKind % 4 == 3   ? in.u32()
+                          : headerKind % 4 == 2 ? h.map.id(LV2_ATOM__Tuple)
+                                                : h.map.id(LV2_ATOM__Sequence);
+    const uint8_t unitKind = in.byte() % 4;
+    const LV2_URID unit = unitKind == 1   ? h.map.id(LV2_ATOM__frameTime)
+                          : unitKind == 2 ? h.map.id(LV2_ATOM__beatTime)
+                          : unitKind == 3 ? in.u32()
+                                          : 0;
+    const bool claimMore = in.byte() % 4 == 0;
+    const uint32_t claimed = in.u32();
+
+    // Told: the one buffer of the told size, however small. Not told: a buffer
+    // that holds exactly this sequence.
+    const uint32_t needed = uint32_t(sizeof(LV2_Atom_Sequence)) + h.bodySize;
+    uint8_t* buffer = h.toldBuffer;
+    uint32_t capacity = h.told;
+    if (buffer == nullptr) {
+        capacity = needed;
+        buffer = static_cast<uint8_t*>(std::malloc(capacity));
+        if (buffer == nullptr)
+            std::abort();
+    }
+    if (capacity >= sizeof(LV2_Atom)) {
+        const uint32_t room = capacity - uint32_t(sizeof(LV2_Atom));
+        LV2_Atom_Sequence header{};
+        header.atom.type = type;
+        header.atom.size = uint32_t(sizeof(LV2_Atom_Sequence_Body)) + h.bodySize;
+        if (header.atom.size > room)
+            header.atom.size = room;
+        if (claimMore && h.toldBuffer != nullptr)
+            header.atom.size = claimed;
+        header.body.unit = unit;
+        std::memcpy(buffer, &header, capacity < sizeof header ? capacity : sizeof header);
+        if (capacity > sizeof header)
+            std::memcpy(buffer + sizeof header, h.body,
+                        h.bodySize < capacity - sizeof header ? h.bodySize
+                                                              : capacity - sizeof header);
+    }
+    h.desc->connect_port(h.handle, 0, h.timeConnected ? buffer : nullptr);
+    h.desc->run(h.handle, frames);
+    for (uint32_t i = 0; i < frames; ++i)
+        if (!(h.audio[i] >= 0.0f && h.audio[i] <= 1.0f) || h.cv[i] != h.audio[i]) {
+            fprintf(stderr, "frame %u audio %g cv %g frames %u\n", i, h.audio[i], h.cv[i], frames);
+            std::abort();
+        }
+    h.desc->connect_port(h.handle, 0, nullptr);
+    if (buffer != h.toldBuffer)
+        std::free(buffer);
+    h.bodySize = 0;
+}
+
+void connectAll(Host& h)
+{
+    h.desc->connect_port(h.handle, 1, h.audio);
+    h.desc->connect_port(h.handle, 2, h.cv);
+    for (uint32_t i = 0; i < controlCount; ++i)
+        h.desc->connect_port(h.handle, 3 + i, &h.controls[i]);
+}
+
+// One operation; false at the end of the input.
+bool step(Reader& in, Host& h)
+{
+    if (in.empty())
+        return false;
+    switch (in.byte() % 8) {
+    case 0: // a control value
+    {
+        const uint32_t c = in.byte() % controlCount;
+        h.controls[c] = float(in.value());
+        break;
+    }
+    case 1:
+        addPosition(in, h);
+        break;
+    case 2: // raw event bytes
+    {
+        uint8_t raw[512];
+        const uint32_t n = in.u16() % (sizeof raw + 1);
+        for (uint32_t i = 0; i < n; ++i)
+            raw[i] = in.byte();
+        append(h, raw, n);
+        break;
+    }
+    case 3:
+    case 4:
+        run(in, h);
+        break;
+    case 5:
+        h.desc->activate(h.handle);
+        break;
+    case 6:
+        h.desc->deactivate(h.handle);
+        break;
+    default:
+        h.timeConnected = !h.timeConnected;
+        break;
+    }
+    return true;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static Host* const shared = new Host;
+    Host& h = *shared;
+    h.map = UridMap();
+    h.handle = nullptr;
+    h.told = 0;
+    h.bodySize = 0;
+    h.timeConnected = true;
+    const float defaults[controlCount] = {0.0f, 0.0f, 4.0f, 0.5f, 0.0f};
+    std::memcpy(h.controls, defaults, sizeof defaults);
+
+    Reader in(data, size);
+    h.desc = lv2_descriptor(0);
+    static const double rates[] = {48000.0,
+                                   44100.0,
+                                   1.0,
+                                   8000.0,
+                                   192000.0,
+                                   0.0,
+                                   -48000.0,
+                                   std::numeric_limits<double>::quiet_NaN(),
+                                   std::numeric_limits<double>::infinity(),
+                                   1e-300};
+    const double rate = rates[in.byte() % 10];
+    const uint8_t flags = in.byte();
+    const uint32_t capacity = in.u16() % (maxBody + 64);
+
+    for (const char* uri : uriTable)
+        h.map.id(uri);
+    lv2_atom_forge_init(&h.forge, &h.lv2Map);
+    h.map.broken = flags & 4;
+
+    // Options: the sequence size, possibly of the wrong type or size.
+    int64_t toldValue = int32_t(capacity);
+    LV2_Options_Option options[2] = {
+        {LV2_OPTIONS_INSTANCE, 0, uridSequenceSize, sizeof(int32_t), uridInt, &toldValue},
+        {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr},
+    };
+    if (flags & 8)
+        options[0].type = uridLong;
+    if (flags & 16)
+        options[0].size = sizeof(int64_t);
+    const LV2_Feature mapFeature{LV2_URID__map, &h.lv2Map};
+    const LV2_Feature optionsFeature{LV2_OPTIONS__options, options};
+    const LV2_Feature* features[3] = {nullptr, nullptr, nullptr};
+    int f = 0;
+    if (flags & 1)
+        features[f++] = &mapFeature;
+    if (flags & 2)
+        features[f++] = &optionsFeature;
+
+    // The plugin believes the told size only as an Int of four bytes.
+    const bool believed = (flags & 2) && !(flags & 24) && capacity > 0;
+    if (believed) {
+        h.told = capacity;
+        // Zeroed: a sequence that claims more than was written reads old, but
+        // defined, bytes of the host's buffer.
+        h.toldBuffer = static_cast<uint8_t*>(std::calloc(capacity, 1));
+    }
+    h.handle = h.desc->instantiate(h.desc, rate, "", features);
+    if (h.handle != nullptr) {
+        connectAll(h);
+        h.desc->activate(h.handle);
+        for (int steps = 0; steps < 4096 && step(in, h); ++steps) {
+        }
+        h.desc->cleanup(h.handle);
+    }
+    std::free(h.toldBuffer);
+    h.toldBuffer = nullptr;
+    return 0;
+}

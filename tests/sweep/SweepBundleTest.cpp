@@ -1,0 +1,286 @@
+// Vorna sweep's bundle as hosts see it: lilv finds it beside the phaser's and
+// reads its ports from the hand-written Turtle; and the plugin's output, fed to
+// the phaser's third input in a host chain, makes the same audio as the phaser
+// fed the vorna-sweep file.
+#include "tests/lv2/TestHost.hpp"
+#include "tests/realtime/Lv2Host.hpp"
+#include "tests/sweep/SweepHost.hpp"
+
+#include "lv2/atom/atom.h"
+#include "lv2/core/lv2.h"
+#include "lv2/port-props/port-props.h"
+#include "lv2/time/time.h"
+#include "lv2/urid/urid.h"
+
+#include <gtest/gtest.h>
+#include <lilv/lilv.h>
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr char phaserUri[] = "http://vorna-audio.org/lv2/vorna-phaser-stereo-ext";
+constexpr char sweepUri[] = "http://vorna-audio.org/lv2/vorna-sweep";
+
+class SweepLilv : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        world = lilv_world_new();
+        lilv_world_load_all(world);
+        // LV2_PATH names only the build, so the plugin classes come from the installed core.
+        LilvNode* const core = lilv_new_file_uri(world, nullptr, "/usr/lib/lv2/core.lv2/");
+        lilv_world_load_bundle(world, core);
+        lilv_node_free(core);
+        lilv_world_load_specifications(world);
+        lilv_world_load_plugin_classes(world);
+    }
+    static void TearDownTestSuite()
+    {
+        lilv_world_free(world);
+        world = nullptr;
+    }
+    void TearDown() override
+    {
+        for (LilvNode* node : fNodes)
+            lilv_node_free(node);
+    }
+
+    LilvNode* uri(const char* text) { return fNodes.emplace_back(lilv_new_uri(world, text)); }
+    const LilvPlugin* find(const char* pluginUri)
+    {
+        return lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world), uri(pluginUri));
+    }
+
+    static LilvWorld* world;
+    std::vector<LilvNode*> fNodes;
+};
+
+LilvWorld* SweepLilv::world = nullptr;
+
+TEST_F(SweepLilv, FindsBothPluginsEachInItsOwnBundle)
+{
+    const struct
+    {
+        const char* uri;
+        const char* bundle;
+        const char* library;
+        const char* name;
+        const char* pluginClass;
+    } expected[] = {
+        {phaserUri, VORNA_BUNDLE_DIR, "/vorna-phaser-stereo-ext.so", "Vorna phaser stereo ext",
+         LV2_CORE__PhaserPlugin},
+        {sweepUri, VORNA_SWEEP_BUNDLE_DIR, "/vorna-sweep.so", "Vorna sweep",
+         LV2_CORE__OscillatorPlugin},
+    };
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.uri);
+        const LilvPlugin* const plugin = find(e.uri);
+        ASSERT_NE(plugin, nullptr);
+        const std::string bundle = lilv_node_as_uri(lilv_plugin_get_bundle_uri(plugin));
+        EXPECT_NE(bundle.find(std::string(e.bundle) + "/"), std::string::npos) << bundle;
+        const std::string library = lilv_node_as_uri(lilv_plugin_get_library_uri(plugin));
+        EXPECT_NE(library.find(e.library), std::string::npos) << library;
+        LilvNode* const name = lilv_plugin_get_name(plugin);
+        EXPECT_STREQ(lilv_node_as_string(name), e.name);
+        lilv_node_free(name);
+        EXPECT_STREQ(lilv_node_as_uri(lilv_plugin_class_get_uri(lilv_plugin_get_class(plugin))),
+                     e.pluginClass);
+    }
+
+    // The maintainer comes from the project, where the validator wants it.
+    const LilvPlugin* const sweep = find(sweepUri);
+    ASSERT_NE(sweep, nullptr);
+    LilvNode* const author = lilv_plugin_get_author_name(sweep);
+    ASSERT_NE(author, nullptr);
+    EXPECT_STREQ(lilv_node_as_string(author), "Oren Valdis");
+    lilv_node_free(author);
+    LilvNodes* const required = lilv_plugin_get_required_features(sweep);
+    EXPECT_EQ(lilv_nodes_size(required), 1u);
+    EXPECT_TRUE(lilv_nodes_contains(required, uri(LV2_URID__map)));
+    lilv_nodes_free(required);
+    EXPECT_TRUE(lilv_plugin_has_feature(sweep, uri(LV2_CORE__hardRTCapable)));
+}
+
+TEST_F(SweepLilv, ReadsThePortsControlsAndScalePoints)
+{
+    const LilvPlugin* const plugin = find(sweepUri);
+    ASSERT_NE(plugin, nullptr);
+    struct Expected
+    {
+        const char* symbol;
+        const char* kind;
+        bool input;
+        float def, min, max;
+    };
+    const Expected expected[] = {
+        {"time", LV2_ATOM__AtomPort, true, NAN, NAN, NAN},
+        {"sweep", LV2_CORE__AudioPort, false, NAN, NAN, NAN},
+        {"sweep_cv", LV2_CORE__CVPort, false, NAN, NAN, NAN},
+        {"shape", LV2_CORE__ControlPort, true, 0, 0, 3},
+        {"sync", LV2_CORE__ControlPort, true, 0, 0, 1},
+        {"beats", LV2_CORE__ControlPort, true, 4, 0.25f, 64},
+        {"rate", LV2_CORE__ControlPort, true, 0.5f, 0.01f, 20},
+        {"phase", LV2_CORE__ControlPort, true, 0, 0, 360},
+    };
+    const uint32_t count = sizeof expected / sizeof expected[0];
+    ASSERT_EQ(lilv_plugin_get_num_ports(plugin), count);
+    std::vector<float> defaults(count), minimums(count), maximums(count);
+    lilv_plugin_get_port_ranges_float(plugin, minimums.data(), maximums.data(), defaults.data());
+    for (uint32_t i = 0; i < count; ++i) {
+        const Expected& e = expected[i];
+        const LilvPort* const port = lilv_plugin_get_port_by_index(plugin, i);
+        ASSERT_NE(port, nullptr);
+        EXPECT_STREQ(lilv_node_as_string(lilv_port_get_symbol(plugin, port)), e.symbol);
+        EXPECT_TRUE(lilv_port_is_a(plugin, port, uri(e.kind))) << e.symbol;
+        EXPECT_TRUE(
+            lilv_port_is_a(plugin, port, uri(e.input ? LV2_CORE__InputPort : LV2_CORE__OutputPort)))
+            << e.symbol;
+        if (!std::isnan(e.def)) {
+            EXPECT_EQ(defaults[i], e.def) << e.symbol;
+            EXPECT_EQ(minimums[i], e.min) << e.symbol;
+            EXPECT_EQ(maximums[i], e.max) << e.symbol;
+        }
+    }
+
+    // Hosts find the transport input by what it supports.
+    const LilvPort* const time = lilv_plugin_get_port_by_index(plugin, 0);
+    EXPECT_TRUE(lilv_port_supports_event(plugin, time, uri(LV2_TIME__Position)));
+    EXPECT_TRUE(lilv_port_has_property(plugin, time, uri(LV2_CORE__connectionOptional)));
+    EXPECT_TRUE(lilv_port_has_property(plugin, lilv_plugin_get_port_by_index(plugin, 6),
+                                       uri(LV2_PORT_PROPS__logarithmic)));
+
+    // The scale points, as a host lists them.
+    const auto points = [&](uint32_t index) {
+        std::map<float, std::string> result;
+        LilvScalePoints* const list =
+            lilv_port_get_scale_points(plugin, lilv_plugin_get_port_by_index(plugin, index));
+        LILV_FOREACH(scale_points, it, list)
+        {
+            const LilvScalePoint* const p = lilv_scale_points_get(list, it);
+            result[lilv_node_as_float(lilv_scale_point_get_value(p))] =
+                lilv_node_as_string(lilv_scale_point_get_label(p));
+        }
+        lilv_scale_points_free(list);
+        return result;
+    };
+    EXPECT_EQ(points(3), (std::map<float, std::string>{
+                             {0, "Ramp up"}, {1, "Ramp down"}, {2, "Triangle"}, {3, "Sine"}}));
+    EXPECT_EQ(points(4), (std::map<float, std::string>{{0, "Tempo"}, {1, "Free"}}));
+    const std::map<float, std::string> beats = points(5);
+    EXPECT_EQ(beats.size(), 10u);
+    EXPECT_EQ(beats.at(0.25f), "1/4 beat");
+    EXPECT_EQ(beats.at(4.0f), "1 bar of 4/4");
+    EXPECT_EQ(beats.at(64.0f), "16 bars");
+}
+
+TEST_F(SweepLilv, RunsThroughLilvWithTheTimeInputUnconnected)
+{
+    const LilvPlugin* const plugin = find(sweepUri);
+    ASSERT_NE(plugin, nullptr);
+    TestHost::UridMap map;
+    const auto features = TestHost::features({map.feature()});
+    LilvInstance* const instance = lilv_plugin_instantiate(plugin, 48000.0, features.data());
+    ASSERT_NE(instance, nullptr);
+    std::vector<float> defaults(8);
+    lilv_plugin_get_port_ranges_float(plugin, nullptr, nullptr, defaults.data());
+    std::vector<float> audio(480), cv(480);
+    lilv_instance_connect_port(instance, 0, nullptr);
+    lilv_instance_connect_port(instance, 1, audio.data());
+    lilv_instance_connect_port(instance, 2, cv.data());
+    for (uint32_t i = 3; i < 8; ++i)
+        lilv_instance_connect_port(instance, i, &defaults[i]);
+    lilv_instance_activate(instance);
+    for (int block = 0; block < 3; ++block)
+        lilv_instance_run(instance, 480);
+    lilv_instance_deactivate(instance);
+    lilv_instance_free(instance);
+    // 1440 frames at 120 BPM, 4 beats per cycle: 1439 / 96000 of a cycle at the end.
+    EXPECT_FLOAT_EQ(audio.back(), float(1439.0 / 96000.0));
+    EXPECT_EQ(audio, cv);
+}
+
+// Main thread, allocates: what vorna-sweep writes for these arguments.
+std::vector<float> toolOutput(const std::string& arguments, uint64_t frames)
+{
+    TestHost::TempDir dir;
+    const std::string path = dir.path() + "/sweep.wav";
+    const std::string command = std::string(VORNA_SWEEP_EXE) + " " + arguments + " --length " +
+                                std::to_string(double(frames) / 48000.0) +
+                                " --sample-rate 48000 '" + path + "'";
+    if (std::system(command.c_str()) != 0)
+        return {};
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (file == nullptr)
+        return {};
+    std::vector<float> samples(size_t(info.frames));
+    sf_readf_float(file, samples.data(), info.frames);
+    sf_close(file);
+    return samples;
+}
+
+TEST(SweepChain, PhaserFedByVornaSweepSoundsAsFedByTheSweepFile)
+{
+    // The phaser's stereo phase at 90 degrees, so both channels show the sweep.
+    constexpr uint32_t block = 256;
+    constexpr uint64_t frames = 6 * 48000;
+    const struct
+    {
+        const char* what;
+        bool free;
+        const char* tool;
+    } cases[] = {
+        {"tempo sync from the host's transport", false, "--tempo 120 --beats 4 --shape triangle"},
+        {"free at 0.25 Hz", true, "--rate 0.25 --shape triangle"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<float> file = toolOutput(c.tool, frames);
+        ASSERT_EQ(file.size(), frames);
+
+        SweepHost::Instance sweep(48000.0, block);
+        sweep.control(SweepHost::shape) = 2.0f;
+        sweep.control(SweepHost::sync) = c.free ? SweepHost::freeRun : SweepHost::tempoSync;
+        sweep.control(SweepHost::rate) = 0.25f;
+        Lv2Host::Instance chained(48000.0, block), fromFile(48000.0, block);
+        for (Lv2Host::Instance* p : {&chained, &fromFile}) {
+            p->control(Lv2Host::phase) = 90.0f;
+            p->activate();
+        }
+        sweep.activate();
+        Lv2Host::Noise noiseA(7), noiseB(7);
+        double difference = 0.0, energy = 0.0;
+        for (uint64_t done = 0; done < frames; done += block) {
+            // The host's transport rolls from the song's start, a position every block.
+            sweep.addPosition(0, SweepHost::rolling(double(done), 48000.0));
+            sweep.run(block);
+            noiseA.fill(chained.buffer(Lv2Host::inLeft), block);
+            noiseA.fill(chained.buffer(Lv2Host::inRight), block);
+            noiseB.fill(fromFile.buffer(Lv2Host::inLeft), block);
+            noiseB.fill(fromFile.buffer(Lv2Host::inRight), block);
+            std::copy_n(sweep.audio(), block, chained.buffer(Lv2Host::inSweep));
+            std::copy_n(file.data() + done, block, fromFile.buffer(Lv2Host::inSweep));
+            chained.run(block);
+            fromFile.run(block);
+            for (uint32_t ch : {Lv2Host::outLeft, Lv2Host::outRight})
+                for (uint32_t i = 0; i < block; ++i) {
+                    ASSERT_EQ(chained.buffer(ch)[i], fromFile.buffer(ch)[i])
+                        << "frame " << done + i << ", output " << ch;
+                    const double d = chained.buffer(ch)[i] - chained.buffer(ch - 3)[i];
+                    difference += d * d;
+                    energy += double(chained.buffer(ch - 3)[i]) * chained.buffer(ch - 3)[i];
+                }
+        }
+        // The phaser did its work: the output is not its input.
+        EXPECT_GT(difference, 0.05 * energy);
+    }
+}
+
+} // namespace

@@ -1,0 +1,246 @@
+// A small LV2 host for Vorna sweep: loads the built module with dlopen, maps
+// URIDs, and writes time:Position objects into the atom input with the LV2 forge,
+// each at its frame within the block, the way a host passes on its transport.
+#pragma once
+
+#include "tests/lv2/TestHost.hpp"
+
+#include "lv2/atom/atom.h"
+#include "lv2/atom/forge.h"
+#include "lv2/buf-size/buf-size.h"
+#include "lv2/core/lv2.h"
+#include "lv2/options/options.h"
+#include "lv2/time/time.h"
+#include "lv2/urid/urid.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+namespace SweepHost {
+
+// Port indices of the module.
+enum Port : uint32_t
+{
+    timeIn = 0,
+    audioOut = 1,
+    cvOut = 2,
+    shape = 3,
+    sync = 4,
+    beats = 5,
+    rate = 6,
+    phase = 7,
+};
+
+// Values of the sync control.
+constexpr float tempoSync = 0.0f;
+constexpr float freeRun = 1.0f;
+
+// Main thread, allocates: loads the module once; aborts when it is missing.
+inline const LV2_Descriptor* descriptor()
+{
+    static const LV2_Descriptor* desc = [] {
+        void* lib = dlopen(VORNA_SWEEP_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
+        if (lib == nullptr) {
+            std::fprintf(stderr, "cannot load %s: %s\n", VORNA_SWEEP_MODULE_PATH, dlerror());
+            std::abort();
+        }
+        using Entry = const LV2_Descriptor* (*)(uint32_t);
+        const auto entry = reinterpret_cast<Entry>(dlsym(lib, "lv2_descriptor"));
+        if (entry == nullptr || entry(0) == nullptr || entry(1) != nullptr)
+            std::abort();
+        return entry(0);
+    }();
+    return desc;
+}
+
+// What a host may put in one time:Position; unset fields are left out.
+struct Position
+{
+    std::optional<int64_t> frame; // song frame
+    std::optional<float> speed;
+    std::optional<int64_t> bar;
+    std::optional<float> barBeat;
+    std::optional<double> beat;
+    std::optional<float> beatsPerBar;
+    std::optional<float> bpm;
+};
+
+// Where a host at `bpm` and speed 1 would be at song frame `frame`, from bar 0:
+// everything Ardour, Carla or jalv send, time:beat included.
+inline Position rolling(double frame, double sampleRate, double bpm = 120.0,
+                        double beatsPerBar = 4.0)
+{
+    const double beat = frame / sampleRate * bpm / 60.0;
+    const double bar = std::floor(beat / beatsPerBar);
+    Position p;
+    p.frame = int64_t(frame);
+    p.speed = 1.0f;
+    p.bar = int64_t(bar);
+    p.barBeat = float(beat - bar * beatsPerBar);
+    p.beat = beat;
+    p.beatsPerBar = float(beatsPerBar);
+    p.bpm = float(bpm);
+    return p;
+}
+
+// One event for the time input: a position at a frame of the whole run.
+struct Event
+{
+    uint64_t at;
+    Position position;
+};
+
+class Instance
+{
+public:
+    // Main thread, allocates. sequenceCapacity: the atom buffer's size in bytes,
+    // told to the plugin through buf-size:sequenceSize when tell is set.
+    Instance(double sampleRate, uint32_t maxFrames, uint32_t sequenceCapacity = 4096,
+             bool tell = true)
+        : fSampleRate(sampleRate), fAudio(maxFrames), fCv(maxFrames),
+          fSequence((sequenceCapacity + 7) / 8)
+    {
+        fCapacity = int32_t(sequenceCapacity);
+        fOptions[0] = {LV2_OPTIONS_INSTANCE,
+                       0,
+                       fMap.urid(LV2_BUF_SIZE__sequenceSize),
+                       sizeof(int32_t),
+                       fMap.urid(LV2_ATOM__Int),
+                       &fCapacity};
+        fOptions[1] = {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr};
+        const LV2_Feature options{LV2_OPTIONS__options, fOptions};
+        const auto features = tell ? TestHost::features({fMap.feature(), &options})
+                                   : TestHost::features({fMap.feature()});
+        fHandle = descriptor()->instantiate(descriptor(), sampleRate, "", features.data());
+        if (fHandle == nullptr)
+            std::abort();
+        lv2_atom_forge_init(&fForge, mapFeature());
+        for (const char* uri :
+             {LV2_TIME__Position, LV2_TIME__frame, LV2_TIME__speed, LV2_TIME__bar,
+              LV2_TIME__barBeat, LV2_TIME__beat, LV2_TIME__beatsPerBar, LV2_TIME__beatsPerMinute})
+            fMap.urid(uri);
+        const float defaults[] = {0.0f, tempoSync, 4.0f, 0.5f, 0.0f};
+        std::memcpy(fControls, defaults, sizeof fControls);
+        connectAll();
+        clearEvents();
+    }
+    ~Instance() { descriptor()->cleanup(fHandle); }
+    Instance(const Instance&) = delete;
+    Instance& operator=(const Instance&) = delete;
+
+    void connectAll()
+    {
+        connect(timeIn, fSequence.data());
+        connect(audioOut, fAudio.data());
+        connect(cvOut, fCv.data());
+        for (uint32_t p = shape; p <= phase; ++p)
+            connect(p, &fControls[p - shape]);
+    }
+    void connect(uint32_t port, void* where) { descriptor()->connect_port(fHandle, port, where); }
+    void activate() { descriptor()->activate(fHandle); }
+    void deactivate() { descriptor()->deactivate(fHandle); }
+
+    // Audio thread, no allocation: an empty sequence, ready for positions.
+    void clearEvents()
+    {
+        lv2_atom_forge_set_buffer(&fForge, reinterpret_cast<uint8_t*>(fSequence.data()),
+                                  fSequence.size() * 8);
+        lv2_atom_forge_sequence_head(&fForge, &fFrame, 0);
+    }
+
+    // Audio thread, no allocation: appends a position at frame `at` of the next block.
+    void addPosition(int64_t at, const Position& p)
+    {
+        LV2_Atom_Forge_Frame object;
+        lv2_atom_forge_frame_time(&fForge, at);
+        lv2_atom_forge_object(&fForge, &object, 0, urid(LV2_TIME__Position));
+        if (p.frame)
+            lv2_atom_forge_key(&fForge, urid(LV2_TIME__frame)),
+                lv2_atom_forge_long(&fForge, *p.frame);
+        if (p.speed)
+            lv2_atom_forge_key(&fForge, urid(LV2_TIME__speed)),
+                lv2_atom_forge_float(&fForge, *p.speed);
+        if (p.bar)
+            lv2_atom_forge_key(&fForge, urid(LV2_TIME__bar)), lv2_atom_forge_long(&fForge, *p.bar);
+        if (p.barBeat)
+            lv2_atom_forge_key(&fForge, urid(LV2_TIME__barBeat)),
+                lv2_atom_forge_float(&fForge, *p.barBeat);
+        if (p.beat)
+            lv2_atom_forge_key(&fForge, urid(LV2_TIME__beat)),
+                lv2_atom_forge_double(&fForge, *p.beat);
+        if (p.beatsPerBar)
+            lv2_atom_forge_key(&fForge, urid(LV2_TIME__beatsPerBar)),
+                lv2_atom_forge_float(&fForge, *p.beatsPerBar);
+        if (p.bpm)
+            lv2_atom_forge_key(&fForge, urid(LV2_TIME__beatsPerMinute)),
+                lv2_atom_forge_float(&fForge, *p.bpm);
+        lv2_atom_forge_pop(&fForge, &object);
+    }
+
+    // Audio thread, no allocation: runs one block, then empties the sequence
+    // (a host hands over a fresh one every block).
+    void run(uint32_t frames)
+    {
+        descriptor()->run(fHandle, frames);
+        clearEvents();
+    }
+
+    // Main thread, allocates: runs `total` frames in blocks of `block`, passing
+    // each event in the block it falls into, and returns the audio output.
+    // The CV output must carry the same samples.
+    std::vector<float> render(uint64_t total, uint32_t block, const std::vector<Event>& events = {})
+    {
+        std::vector<float> out;
+        out.reserve(total);
+        size_t next = 0;
+        for (uint64_t done = 0; done < total;) {
+            const uint32_t n = uint32_t(std::min<uint64_t>(block, total - done));
+            while (next < events.size() && events[next].at < done + n) {
+                addPosition(int64_t(events[next].at - done), events[next].position);
+                ++next;
+            }
+            run(n);
+            if (std::memcmp(fAudio.data(), fCv.data(), n * sizeof(float)) != 0)
+                fCvDiffers = true;
+            out.insert(out.end(), fAudio.begin(), fAudio.begin() + n);
+            done += n;
+        }
+        return out;
+    }
+
+    float& control(uint32_t port) { return fControls[port - shape]; }
+    LV2_Handle handle() const { return fHandle; }
+    const float* audio() const { return fAudio.data(); }
+    const float* cv() const { return fCv.data(); }
+    uint8_t* sequenceBuffer() { return reinterpret_cast<uint8_t*>(fSequence.data()); }
+    LV2_URID urid(const char* uri) { return fMap.urid(uri); }
+    LV2_URID_Map* mapFeature()
+    {
+        return static_cast<LV2_URID_Map*>(const_cast<void*>(fMap.feature()->data));
+    }
+    bool cvDiffered() const { return fCvDiffers; }
+    double sampleRate() const { return fSampleRate; }
+
+private:
+    TestHost::UridMap fMap;
+    double fSampleRate;
+    int32_t fCapacity;
+    LV2_Options_Option fOptions[2];
+    LV2_Handle fHandle = nullptr;
+    std::vector<float> fAudio, fCv;
+    std::vector<uint64_t> fSequence; // 64-bit aligned, as LV2 asks
+    LV2_Atom_Forge fForge;
+    LV2_Atom_Forge_Frame fFrame;
+    float fControls[5];
+    bool fCvDiffers = false;
+};
+
+} // namespace SweepHost

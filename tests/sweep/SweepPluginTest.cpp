@@ -1,0 +1,727 @@
+// Vorna sweep through its built module, driven as a host drives it: the
+// transport as time:Position objects at their frames, against the vorna-sweep
+// tool's files and against the position worked out here from the beats.
+
+#include "tests/sweep/SweepHost.hpp"
+
+#include "tests/lv2/TestHost.hpp"
+#include "tests/realtime/RtGuard.hpp"
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+using SweepHost::Event;
+using SweepHost::Instance;
+using SweepHost::Position;
+namespace Port = SweepHost;
+
+constexpr double rate = 48000.0;
+
+// Distance between two sweep positions on the cycle: 0 and 1 are the same place
+// on the phaser's input, so a ramp that wraps one sample apart is no error.
+double cycleDistance(double a, double b)
+{
+    const double d = std::fabs(a - b);
+    return std::min(d, 1.0 - d);
+}
+
+// The largest cycle distance between two signals, and where it is.
+struct Difference
+{
+    double most = 0.0;
+    size_t at = 0;
+};
+Difference compare(const std::vector<float>& a, const std::vector<float>& b)
+{
+    Difference d;
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+        const double e = cycleDistance(a[i], b[i]);
+        if (e > d.most)
+            d = {e, i};
+    }
+    return d;
+}
+
+// Main thread, allocates: what vorna-sweep writes for these arguments.
+std::vector<float> toolOutput(const std::string& arguments, uint64_t frames)
+{
+    TestHost::TempDir dir;
+    const std::string path = dir.path() + "/sweep.wav";
+    const std::string command = std::string(VORNA_SWEEP_EXE) + " " + arguments + " --length " +
+                                std::to_string(double(frames) / rate) + " --sample-rate 48000 '" +
+                                path + "'";
+    if (std::system(command.c_str()) != 0)
+        return {};
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (file == nullptr)
+        return {};
+    std::vector<float> samples(size_t(info.frames));
+    sf_readf_float(file, samples.data(), info.frames);
+    sf_close(file);
+    return samples;
+}
+
+// A rising ramp at `cycles`.
+float ramp(double cycles)
+{
+    return float(cycles - std::floor(cycles));
+}
+
+// The expected output from the song's beat at each frame.
+std::vector<float> fromBeats(uint64_t frames, double beatsPerCycle, double phaseCycles,
+                             const std::function<double(uint64_t)>& beatAt)
+{
+    std::vector<float> out(frames);
+    for (uint64_t i = 0; i < frames; ++i)
+        out[i] = ramp(beatAt(i) / beatsPerCycle + phaseCycles);
+    return out;
+}
+
+// What hosts send while the transport rolls from the song's start at 120 BPM.
+enum class Feed
+{
+    Nothing,        // no time information at all
+    OnceAtStart,    // one position when the transport starts (Ardour, jalv)
+    EveryBlock,     // a full position every block (Carla and others)
+    BarsEveryBlock, // bar and float bar beat only, every block: no time:beat
+    FrameOnly,      // the song frame and tempo only, every block
+};
+
+std::vector<Event> feed(Feed kind, uint64_t frames, uint32_t block)
+{
+    std::vector<Event> events;
+    if (kind == Feed::Nothing)
+        return events;
+    for (uint64_t at = 0; at < frames; at += block) {
+        Position p = SweepHost::rolling(double(at), rate);
+        if (kind == Feed::BarsEveryBlock)
+            p.beat.reset();
+        if (kind == Feed::FrameOnly)
+            p = Position{p.frame, p.speed, {}, {}, {}, {}, p.bpm};
+        events.push_back({at, p});
+        if (kind == Feed::OnceAtStart)
+            break;
+    }
+    return events;
+}
+
+TEST(SweepPlugin, RampLockedToBarsMatchesVornaSweepAt120Bpm)
+{
+    const uint64_t frames = 10 * 48000;
+    struct Case
+    {
+        Feed feed;
+        float beats;
+        uint32_t block;
+        const char* what;
+    };
+    const Case cases[] = {
+        {Feed::Nothing, 4.0f, 512, "no time information"},
+        {Feed::OnceAtStart, 4.0f, 512, "one position at the start"},
+        {Feed::EveryBlock, 4.0f, 333, "a position every block"},
+        {Feed::BarsEveryBlock, 1.0f, 256, "bars and bar beats every block"},
+        {Feed::FrameOnly, 8.0f, 1024, "song frames every block"},
+        {Feed::EveryBlock, 0.25f, 64, "a quarter beat per cycle"},
+        {Feed::EveryBlock, 64.0f, 4096, "64 beats per cycle"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Instance sweep(rate, 4096);
+        sweep.control(Port::beats) = c.beats;
+        sweep.activate();
+        const std::vector<float> ours =
+            sweep.render(frames, c.block, feed(c.feed, frames, c.block));
+        const std::vector<float> tool =
+            toolOutput("--tempo 120 --beats " + std::to_string(c.beats), frames);
+        ASSERT_EQ(tool.size(), frames);
+        const Difference d = compare(ours, tool);
+        EXPECT_LE(d.most, 1e-6) << "at frame " << d.at;
+        EXPECT_FALSE(sweep.cvDiffered()) << "the CV output differs from the audio output";
+    }
+}
+
+TEST(SweepPlugin, EveryShapeAndPhaseOffsetMatchesVornaSweep)
+{
+    const uint64_t frames = 3 * 48000 + 17;
+    const char* const shapes[] = {"ramp-up", "ramp-down", "triangle", "sine"};
+    struct Case
+    {
+        float degrees;
+        const char* cycles;
+    };
+    const Case phases[] = {{0.0f, "0"}, {90.0f, "0.25"}, {202.5f, "0.5625"}, {360.0f, "1"}};
+    for (int shape = 0; shape < 4; ++shape) {
+        for (const Case& phase : phases) {
+            for (const bool free : {false, true}) {
+                SCOPED_TRACE(std::string(shapes[shape]) + ", phase " + phase.cycles +
+                             (free ? ", free at 1.5 Hz" : ", tempo 120 BPM, 3 beats"));
+                Instance sweep(rate, 1024);
+                sweep.control(Port::shape) = float(shape);
+                sweep.control(Port::phase) = phase.degrees;
+                sweep.control(Port::sync) = free ? SweepHost::freeRun : SweepHost::tempoSync;
+                sweep.control(Port::beats) = 3.0f;
+                sweep.control(Port::rate) = 1.5f;
+                sweep.activate();
+                const std::vector<float> ours = sweep.render(
+                    frames, 1024,
+                    free ? std::vector<Event>{} : feed(Feed::EveryBlock, frames, 1024));
+                const std::string args = std::string("--shape ") + shapes[shape] + " --phase " +
+                                         phase.cycles +
+                                         (free ? " --rate 1.5" : " --tempo 120 --beats 3");
+                const std::vector<float> tool = toolOutput(args, frames);
+                ASSERT_EQ(tool.size(), frames);
+                const Difference d = compare(ours, tool);
+                EXPECT_LE(d.most, 1e-6) << "at frame " << d.at;
+            }
+        }
+    }
+}
+
+TEST(SweepPlugin, TempoChangeAndLocateApplyFromTheirFrameInTheBlock)
+{
+    // Blocks of 1024: both events fall in the middle of the second block.
+    const uint64_t frames = 4096;
+    const uint64_t change = 1500;
+    const double beatAtChange = double(change) / rate * 2.0; // 120 BPM
+    struct Case
+    {
+        const char* what;
+        Position position;
+        std::function<double(uint64_t)> beatAt;
+    };
+    Position tempo;
+    tempo.bar = 0, tempo.barBeat = float(beatAtChange), tempo.bpm = 90.0f, tempo.speed = 1.0f;
+    Position locate;
+    locate.beat = 37.5, locate.bpm = 120.0f, locate.speed = 1.0f;
+    const Case cases[] = {
+        {"tempo change to 90 BPM", tempo,
+         [&](uint64_t i) {
+             return i < change ? double(i) / rate * 2.0
+                               : double(float(beatAtChange)) + double(i - change) / rate * 1.5;
+         }},
+        {"locate to beat 37.5", locate,
+         [&](uint64_t i) {
+             return i < change ? double(i) / rate * 2.0 : 37.5 + double(i - change) / rate * 2.0;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Instance sweep(rate, 1024);
+        sweep.activate();
+        const std::vector<float> ours =
+            sweep.render(frames, 1024, {{0, SweepHost::rolling(0, rate)}, {change, c.position}});
+        const Difference d = compare(ours, fromBeats(frames, 4.0, 0.0, c.beatAt));
+        EXPECT_LE(d.most, 1e-6) << "at frame " << d.at;
+    }
+}
+
+TEST(SweepPlugin, EventsStampedOutsideTheBlockOrOutOfOrderLandInsideIt)
+{
+    // A host's stamps are clamped into the block and never run backwards: before
+    // the block applies at its first frame, past it after its last, and one
+    // earlier than the event before it at that event's frame.
+    const auto at = [](double beat) {
+        Position p;
+        p.beat = beat;
+        return p;
+    };
+    Instance sweep(rate, 256);
+    sweep.activate();
+    sweep.addPosition(-50, at(10.0));
+    sweep.addPosition(200, at(5.0));
+    sweep.addPosition(100, at(7.0));
+    sweep.addPosition(1000, at(20.0));
+    sweep.run(256);
+    const std::vector<float> first(sweep.audio(), sweep.audio() + 256);
+    sweep.run(4);
+    const auto expect = [](double beat) { return ramp(beat / 4.0); };
+    EXPECT_NEAR(first[0], expect(10.0), 1e-6);
+    EXPECT_NEAR(first[199], expect(10.0 + 199 / 24000.0), 1e-6);
+    EXPECT_NEAR(first[200], expect(7.0), 1e-6); // 5.0 came first, at the same frame
+    EXPECT_NEAR(first[255], expect(7.0 + 55 / 24000.0), 1e-6);
+    EXPECT_NEAR(sweep.audio()[0], expect(20.0), 1e-6);
+}
+
+TEST(SweepPlugin, LoopJumpsBackToTheLoopStartEveryPass)
+{
+    // A loop over bars 2 and 3 (beats 8 to 16, 4 s at 120 BPM), played three
+    // times; the host sends the loop start at the frame where it jumps, in the
+    // middle of a block of 448.
+    const uint64_t loop = 4 * 48000;
+    const uint64_t frames = 3 * loop;
+    std::vector<Event> events;
+    for (uint64_t at = 0; at < frames; at += loop) {
+        events.push_back({at, SweepHost::rolling(8.0 * 24000.0, rate)});
+    }
+    Instance sweep(rate, 448);
+    sweep.control(Port::beats) = 3.0f; // no whole cycles per loop: the jump shows
+    sweep.activate();
+    const std::vector<float> ours = sweep.render(frames, 448, events);
+    const Difference d = compare(ours, fromBeats(frames, 3.0, 0.0, [&](uint64_t i) {
+                                     return 8.0 + double(i % loop) / 24000.0;
+                                 }));
+    EXPECT_LE(d.most, 1e-6) << "at frame " << d.at;
+}
+
+TEST(SweepPlugin, StoppedTransportHoldsAndSpeedScalesTheSweep)
+{
+    const uint64_t frames = 20000;
+    const uint64_t stop = 5000, relocate = 9000, restart = 14000;
+    // Rolls from beat 3, stops, is moved while stopped, then rolls at double speed.
+    Position start;
+    start.beat = 3.0, start.bpm = 120.0f, start.speed = 1.0f;
+    Position stopped;
+    stopped.beat = 3.0 + double(stop) / 24000.0, stopped.speed = 0.0f;
+    Position moved = stopped;
+    moved.beat = 21.25;
+    Position faster = moved;
+    faster.speed = 2.0f;
+    const auto beatAt = [&](uint64_t i) {
+        if (i < stop)
+            return 3.0 + double(i) / 24000.0;
+        if (i < relocate)
+            return *stopped.beat;
+        if (i < restart)
+            return 21.25;
+        return 21.25 + 2.0 * double(i - restart) / 24000.0;
+    };
+    for (const uint32_t block : {1u, 256u, 4096u}) {
+        SCOPED_TRACE("blocks of " + std::to_string(block));
+        Instance sweep(rate, 4096);
+        sweep.activate();
+        const std::vector<float> ours = sweep.render(
+            frames, block, {{0, start}, {stop, stopped}, {relocate, moved}, {restart, faster}});
+        const Difference d = compare(ours, fromBeats(frames, 4.0, 0.0, beatAt));
+        EXPECT_LE(d.most, 1e-6) << "at frame " << d.at;
+        // Held means exactly the same sample.
+        for (uint64_t i = stop; i < relocate; ++i)
+            ASSERT_EQ(ours[i], ours[stop]) << i;
+        for (uint64_t i = relocate; i < restart; ++i)
+            ASSERT_EQ(ours[i], ours[relocate]) << i;
+    }
+}
+
+TEST(SweepPlugin, FreeRunIsTheSameForEveryBlockSize)
+{
+    const uint64_t frames = 5 * 48000 + 333;
+    const std::vector<float> tool = toolOutput("--rate 0.37", frames);
+    ASSERT_EQ(tool.size(), frames);
+    std::vector<float> first;
+    for (const uint32_t block : {1u, 2u, 3u, 64u, 1000u, 4095u, 4096u}) {
+        SCOPED_TRACE("blocks of " + std::to_string(block));
+        Instance sweep(rate, 4096);
+        sweep.control(Port::sync) = SweepHost::freeRun;
+        sweep.control(Port::rate) = 0.37f;
+        sweep.activate();
+        // The transport means nothing in free mode.
+        const std::vector<float> ours = sweep.render(
+            frames, block, {{100, SweepHost::rolling(1e6, rate)}, {frames / 2, Position{}}});
+        if (first.empty())
+            first = ours;
+        EXPECT_EQ(ours, first);
+        // vorna-sweep is given the rate in double, the plugin 0.37 as a float.
+        std::vector<float> expected(frames);
+        for (uint64_t i = 0; i < frames; ++i)
+            expected[i] = ramp(double(i) * double(0.37f) / rate);
+        EXPECT_LE(compare(ours, expected).most, 1e-6);
+    }
+    // At a rate that is the same in float and double, the tool's samples exactly.
+    Instance sweep(rate, 4096);
+    sweep.control(Port::sync) = SweepHost::freeRun;
+    sweep.control(Port::rate) = 0.375f;
+    sweep.activate();
+    EXPECT_EQ(sweep.render(frames, 777), toolOutput("--rate 0.375", frames));
+}
+
+TEST(SweepPlugin, FreeRateChangeKeepsThePhase)
+{
+    Instance sweep(rate, 512);
+    sweep.control(Port::sync) = SweepHost::freeRun;
+    sweep.control(Port::rate) = 2.0f;
+    sweep.activate();
+    std::vector<float> out = sweep.render(48000 + 100, 512);
+    // Two outputs a float rounding apart differ by up to one step of 2^-23.
+    const double rounding = 1.2e-7;
+    float last = out.back(), lastHz = 2.0f;
+    for (const float hz : {20.0f, 0.01f, 7.5f}) {
+        sweep.control(Port::rate) = hz;
+        out = sweep.render(4096, 512);
+        // The block's first frame is where the old rate had got to; the new rate
+        // moves on from there.
+        EXPECT_NEAR(cycleDistance(out[0], last), lastHz / rate, rounding) << hz << " Hz";
+        for (size_t i = 1; i < out.size(); ++i)
+            ASSERT_NEAR(cycleDistance(out[i], out[i - 1]), hz / rate, rounding)
+                << hz << " Hz, " << i;
+        last = out.back();
+        lastHz = hz;
+    }
+}
+
+TEST(SweepPlugin, AnHourOnTheSweepIsStillWhereTheFrameCountSaysItIs)
+{
+    // An hour at 8 kHz in blocks of 4096, in both modes, from one position at the
+    // start: the last block sits where the frame number puts it, with no error
+    // gathered on the way (a float phase would be cycles off by now).
+    constexpr double slowRate = 8000.0;
+    constexpr uint64_t frames = 3600 * 8000;
+    constexpr uint32_t block = 4096;
+    struct Case
+    {
+        float sync;
+        double cyclesPerFrame;
+    };
+    const Case cases[] = {
+        {SweepHost::tempoSync, 140.0 / 60.0 / 3.0 / slowRate},
+        {SweepHost::freeRun, double(7.3f) / slowRate},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sync == SweepHost::freeRun ? "free at 7.3 Hz" : "140 BPM, 3 beats");
+        Instance sweep(slowRate, block);
+        sweep.control(Port::sync) = c.sync;
+        sweep.control(Port::beats) = 3.0f;
+        sweep.control(Port::rate) = 7.3f;
+        sweep.activate();
+        sweep.addPosition(0, SweepHost::rolling(0.0, slowRate, 140.0));
+        uint64_t done = 0;
+        for (; done + block < frames; done += block)
+            sweep.run(block);
+        const uint32_t last = uint32_t(frames - done);
+        sweep.run(last);
+        double most = 0.0;
+        for (uint32_t i = 0; i < last; ++i)
+            most = std::max(
+                most, cycleDistance(sweep.audio()[i], ramp(double(done + i) * c.cyclesPerFrame)));
+        EXPECT_LE(most, 1e-6);
+    }
+}
+
+TEST(SweepPlugin, ActivationStartsAgainAt120BpmWithoutTimeInformation)
+{
+    Instance sweep(rate, 256);
+    sweep.activate();
+    const std::vector<float> first = sweep.render(20000, 256);
+    // A host that locates and then deactivates: activation forgets it.
+    sweep.render(256, 256, {{0, SweepHost::rolling(123456.0, rate, 97.0)}});
+    sweep.deactivate();
+    sweep.activate();
+    EXPECT_EQ(sweep.render(20000, 256), first);
+}
+
+TEST(SweepPlugin, ControlsOutsideTheirRangesAreClamped)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        uint32_t port;
+        float value;
+        uint32_t samePort; // the control value it behaves like
+        float sameValue;
+    };
+    const Case cases[] = {
+        {Port::beats, 0.0f, Port::beats, 0.25f},    {Port::beats, -3.0f, Port::beats, 0.25f},
+        {Port::beats, 1e9f, Port::beats, 64.0f},    {Port::beats, nan, Port::beats, 4.0f},
+        {Port::shape, 9.0f, Port::shape, 3.0f},     {Port::shape, -2.0f, Port::shape, 0.0f},
+        {Port::shape, nan, Port::shape, 0.0f},      {Port::shape, 1.4f, Port::shape, 1.0f},
+        {Port::phase, 450.0f, Port::phase, 90.0f},  {Port::phase, inf, Port::phase, 0.0f},
+        {Port::phase, -90.0f, Port::phase, 270.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("port " + std::to_string(c.port) + " at " + std::to_string(c.value));
+        Instance odd(rate, 512), same(rate, 512);
+        odd.control(c.port) = c.value;
+        same.control(c.port) = c.sameValue;
+        odd.activate();
+        same.activate();
+        const std::vector<float> a = odd.render(30000, 512);
+        EXPECT_LE(compare(a, same.render(30000, 512)).most, 1e-6);
+    }
+    // The free rate too; and an out-of-range sync value is one of the two modes.
+    for (const float hz : {0.0f, -1.0f, 1e9f, nan}) {
+        Instance odd(rate, 512);
+        odd.control(Port::sync) = 7.0f;
+        odd.control(Port::rate) = hz;
+        odd.activate();
+        for (const float v : odd.render(30000, 512))
+            ASSERT_TRUE(v >= 0.0f && v <= 1.0f) << hz;
+    }
+}
+
+TEST(SweepPlugin, RunAllocatesLocksAndPrintsNothing)
+{
+    Instance sweep(rate, 4096);
+    sweep.activate();
+    RtGuard::Counts counts;
+    std::string printed;
+    {
+        TestHost::Capture capture(2);
+        for (int mode = 0; mode < 8; ++mode) {
+            sweep.control(Port::shape) = float(mode % 4);
+            sweep.control(Port::sync) = float(mode / 4);
+            sweep.control(Port::rate) = 0.5f + float(mode);
+            // Positions are written before the guarded call, as a host prepares them.
+            sweep.addPosition(0, SweepHost::rolling(1000.0 * mode, rate));
+            Position stop;
+            stop.speed = 0.0f;
+            sweep.addPosition(100, stop);
+            sweep.addPosition(3000, SweepHost::rolling(77.0, rate, 140.0, 3.0));
+            RtGuard::guarded(counts, [&] { SweepHost::descriptor()->run(sweep.handle(), 4096); });
+            sweep.run(0);
+        }
+        sweep.connect(Port::timeIn, nullptr); // an optional connection
+        RtGuard::guarded(counts, [&] { SweepHost::descriptor()->run(sweep.handle(), 64); });
+        printed = capture.text();
+    }
+    EXPECT_EQ(counts.allocations, 0);
+    EXPECT_EQ(counts.releases, 0);
+    EXPECT_EQ(counts.locks, 0);
+    EXPECT_EQ(printed, "");
+
+    // The guard sees the module's own allocations, or the zeros above prove nothing.
+    if (RtGuard::seesAllocations()) {
+        const LV2_Feature map{LV2_URID__map, sweep.mapFeature()};
+        const LV2_Feature* const features[] = {&map, nullptr};
+        RtGuard::Counts made;
+        RtGuard::guarded(made, [&] {
+            const LV2_Descriptor* const d = SweepHost::descriptor();
+            d->cleanup(d->instantiate(d, rate, "", features));
+        });
+        EXPECT_GT(made.allocations, 0);
+        EXPECT_GT(made.releases, 0);
+    }
+}
+
+// A sequence written byte by byte, for atoms no forge would make.
+class RawSequence
+{
+public:
+    explicit RawSequence(Instance& host) : fHost(host) {}
+
+    RawSequence& event(int64_t frame, uint32_t type, uint32_t size)
+    {
+        u64(uint64_t(frame));
+        u32(size);
+        u32(type);
+        return *this;
+    }
+    RawSequence& objectHeader(uint32_t otype) { return u32(0).u32(otype); }
+    RawSequence& property(const char* key, uint32_t type, uint32_t size)
+    {
+        return u32(fHost.urid(key)).u32(0).u32(size).u32(type);
+    }
+    RawSequence& u32(uint32_t v) { return bytes(&v, 4); }
+    RawSequence& u64(uint64_t v) { return bytes(&v, 8); }
+    RawSequence& f64(double v) { return bytes(&v, 8); }
+    RawSequence& pad()
+    {
+        while (fBody.size() % 8 != 0)
+            fBody.push_back(0);
+        return *this;
+    }
+
+    // Writes the sequence header (its declared size given, or the real one) and
+    // the body into the host's buffer of `capacity` bytes. With its real size it
+    // goes at the buffer's very end (the port is connected there), so reading
+    // one byte past the sequence is reading past the buffer.
+    void store(uint32_t capacity, uint32_t type, int64_t declared = -1, uint32_t unit = 0)
+    {
+        pad();
+        uint8_t* const buffer = fHost.sequenceBuffer();
+        std::memset(buffer, 0, capacity);
+        const uint32_t size = declared < 0 ? uint32_t(fBody.size() + 8) : uint32_t(declared);
+        const size_t offset = declared < 0 ? capacity - 16 - fBody.size() : 0;
+        const uint32_t header[4] = {size, type, unit, 0};
+        std::memcpy(buffer + offset, header, 16);
+        std::memcpy(buffer + offset + 16, fBody.data(),
+                    std::min<size_t>(fBody.size(), capacity - 16));
+        fHost.connect(Port::timeIn, buffer + offset);
+    }
+
+private:
+    RawSequence& bytes(const void* data, size_t n)
+    {
+        const auto* const p = static_cast<const uint8_t*>(data);
+        fBody.insert(fBody.end(), p, p + n);
+        return *this;
+    }
+
+    Instance& fHost;
+    std::vector<uint8_t> fBody;
+};
+
+TEST(SweepPlugin, MalformedAtomsAreIgnoredAndNeverReadPastTheirEnd)
+{
+    // Each case holds a locate to beat 10 that must not be taken (the output
+    // stays the plain 120 BPM run from 0), except where a valid event comes
+    // before the fault. The buffer is exactly `capacity` bytes, so a read
+    // beyond it shows under AddressSanitizer and valgrind.
+    constexpr uint32_t capacity = 256;
+    struct Case
+    {
+        const char* what;
+        bool taken; // the locate is valid and reaches the plugin
+        bool tellCapacity;
+        std::function<void(Instance&, RawSequence&)> write;
+    };
+    const auto beatProperty = [](RawSequence& s, uint32_t type, uint32_t size) {
+        s.property(LV2_TIME__beat, type, size);
+    };
+    const auto locate = [](Instance& h, RawSequence& s) {
+        s.event(0, h.urid(LV2_ATOM__Object), 8 + 16 + 8)
+            .objectHeader(h.urid(LV2_TIME__Position))
+            .property(LV2_TIME__beat, h.urid(LV2_ATOM__Double), 8)
+            .f64(10.0);
+    };
+    const auto seq = [](Instance& h) { return h.urid(LV2_ATOM__Sequence); };
+    const Case cases[] = {
+        {"a valid locate (the control case)", true, true,
+         [&](Instance& h, RawSequence& s) {
+             locate(h, s);
+             s.store(capacity, seq(h));
+         }},
+        {"the same as an atom:Blank (older hosts)", true, true,
+         [&](Instance& h, RawSequence& s) {
+             s.event(0, h.urid(LV2_ATOM__Blank), 32)
+                 .objectHeader(h.urid(LV2_TIME__Position))
+                 .property(LV2_TIME__beat, h.urid(LV2_ATOM__Double), 8)
+                 .f64(10.0);
+             s.store(capacity, seq(h));
+         }},
+        {"sequence declared larger than the buffer", true, true,
+         [&](Instance& h, RawSequence& s) {
+             locate(h, s);
+             // Past the locate, an event whose header is cut by the buffer's end.
+             s.store(capacity, seq(h), 0x7ffffff0);
+             uint8_t* const b = h.sequenceBuffer();
+             const uint32_t bigEvent[4] = {0, 0, 0xffffff00u, h.urid(LV2_ATOM__Object)};
+             std::memcpy(b + 16 + 48, bigEvent, 16);
+         }},
+        {"event larger than the sequence", false, true,
+         [&](Instance& h, RawSequence& s) {
+             s.event(0, h.urid(LV2_ATOM__Object), 4000)
+                 .objectHeader(h.urid(LV2_TIME__Position))
+                 .property(LV2_TIME__beat, h.urid(LV2_ATOM__Double), 8)
+                 .f64(10.0);
+             s.store(capacity, seq(h));
+         }},
+        {"event header cut off", false, false,
+         [&](Instance& h, RawSequence& s) {
+             s.u64(0).u32(32);
+             s.store(capacity, seq(h), 8 + 12);
+         }},
+        {"object shorter than its own header", false, true,
+         [&](Instance& h, RawSequence& s) {
+             s.event(0, h.urid(LV2_ATOM__Object), 4).u32(h.urid(LV2_TIME__Position)).pad();
+             s.store(capacity, seq(h));
+         }},
+        {"property value running past the object", false, true,
+         [&](Instance& h, RawSequence& s) {
+             s.event(0, h.urid(LV2_ATOM__Object), 8 + 16 + 8)
+                 .objectHeader(h.urid(LV2_TIME__Position))
+                 .property(LV2_TIME__beat, h.urid(LV2_ATOM__Double), 64)
+                 .f64(10.0);
+             s.store(capacity, seq(h));
+         }},
+        {"beat as a string", false, true,
+         [&](Instance& h, RawSequence& s) {
+             s.event(0, h.urid(LV2_ATOM__Object), 8 + 16 + 8)
+                 .objectHeader(h.urid(LV2_TIME__Position));
+             beatProperty(s, h.urid(LV2_ATOM__String), 8);
+             s.u64(0x302e3031); // "10.0"
+             s.store(capacity, seq(h));
+         }},
+        {"double of the wrong size", false, true,
+         [&](Instance& h, RawSequence& s) {
+             s.event(0, h.urid(LV2_ATOM__Object), 8 + 16 + 8)
+                 .objectHeader(h.urid(LV2_TIME__Position));
+             beatProperty(s, h.urid(LV2_ATOM__Double), 4);
+             s.f64(10.0);
+             s.store(capacity, seq(h));
+         }},
+        {"NaN beat", false, true,
+         [&](Instance& h, RawSequence& s) {
+             s.event(0, h.urid(LV2_ATOM__Object), 8 + 16 + 8)
+                 .objectHeader(h.urid(LV2_TIME__Position));
+             beatProperty(s, h.urid(LV2_ATOM__Double), 8);
+             s.f64(std::numeric_limits<double>::quiet_NaN());
+             s.store(capacity, seq(h));
+         }},
+        {"beat beyond any song", false, true,
+         [&](Instance& h, RawSequence& s) {
+             s.event(0, h.urid(LV2_ATOM__Object), 8 + 16 + 8)
+                 .objectHeader(h.urid(LV2_TIME__Position));
+             beatProperty(s, h.urid(LV2_ATOM__Double), 8);
+             s.f64(1e300);
+             s.store(capacity, seq(h));
+         }},
+        {"tempo and speed beyond any song", false, true,
+         [&](Instance& h, RawSequence& s) {
+             s.event(0, h.urid(LV2_ATOM__Object), 8 + 2 * (16 + 8))
+                 .objectHeader(h.urid(LV2_TIME__Position))
+                 .property(LV2_TIME__beatsPerMinute, h.urid(LV2_ATOM__Double), 8)
+                 .f64(1e300)
+                 .property(LV2_TIME__speed, h.urid(LV2_ATOM__Double), 8)
+                 .f64(-1e300);
+             s.store(capacity, seq(h));
+         }},
+        {"an object of another type", false, true,
+         [&](Instance& h, RawSequence& s) {
+             s.event(0, h.urid(LV2_ATOM__Object), 8 + 16 + 8)
+                 .objectHeader(h.urid("http://example.org/NotAPosition"))
+                 .property(LV2_TIME__beat, h.urid(LV2_ATOM__Double), 8)
+                 .f64(10.0);
+             s.store(capacity, seq(h));
+         }},
+        {"an atom of unknown type", false, true,
+         [&](Instance& h, RawSequence& s) {
+             s.event(0, h.urid("http://example.org/Unknown"), 8 + 16 + 8)
+                 .objectHeader(h.urid(LV2_TIME__Position))
+                 .property(LV2_TIME__beat, h.urid(LV2_ATOM__Double), 8)
+                 .f64(10.0);
+             s.store(capacity, seq(h));
+         }},
+        {"not a sequence", false, true,
+         [&](Instance& h, RawSequence& s) {
+             locate(h, s);
+             s.store(capacity, h.urid(LV2_ATOM__Tuple));
+         }},
+        {"beat time stamps", false, true,
+         [&](Instance& h, RawSequence& s) {
+             locate(h, s);
+             s.store(capacity, seq(h), -1, h.urid(LV2_ATOM__beatTime));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Instance plain(rate, 512, capacity);
+        plain.activate();
+        const std::vector<float> expected =
+            plain.render(512, 512,
+                         c.taken ? std::vector<Event>{{0,
+                                                       [] {
+                                                           Position p;
+                                                           p.beat = 10.0;
+                                                           return p;
+                                                       }()}}
+                                 : std::vector<Event>{});
+        Instance sweep(rate, 512, capacity, c.tellCapacity);
+        sweep.activate();
+        RawSequence raw(sweep);
+        c.write(sweep, raw);
+        sweep.run(512);
+        EXPECT_EQ(std::vector<float>(sweep.audio(), sweep.audio() + 512), expected);
+    }
+}
+
+} // namespace

@@ -1,0 +1,20 @@
+#!/bin/sh
+# Validates Vorna sweep's Turtle files against the installed LV2 schemas.
+#   validate.sh manifest.ttl description.ttl
+# The Turtle is hand-written to draw no message at all: the only lines allowed
+# are the closing count and the validator's note about a schema file that
+# Debian does not ship.
+set -u
+out=$(lv2_validate "$@" 2>&1)
+status=$?
+printf '%s\n' "$out"
+[ "$status" -eq 0 ] || { echo "validate.sh: lv2_validate failed ($status)"; exit 1; }
+printf '%s\n' "$out" | grep -q '^Found 0 errors among [0-9]* files' ||
+    { echo "validate.sh: the validator did not report 0 errors"; exit 1; }
+unexpected=$(printf '%s\n' "$out" | sed 's/^Found 0 errors among [0-9]* files (checked [0-9]* restrictions)//' |
+    grep -vx -e '' -e 'Skipping file /usr/lib/lv2/core.lv2/lv2core.doap.ttl')
+if [ -n "$unexpected" ]; then
+    echo "validate.sh: unexpected messages:"
+    printf '%s\n' "$unexpected"
+    exit 1
+fi
