@@ -564,8 +564,9 @@ TEST(SweepPlugin, MalformedAtomsAreIgnoredAndNeverReadPastTheirEnd)
 {
     // Each case holds a locate to beat 10 that must not be taken (the output
     // stays the plain 120 BPM run from 0), except where a valid event comes
-    // before the fault. The buffer is exactly `capacity` bytes, so a read
-    // beyond it shows under AddressSanitizer and valgrind.
+    // before the fault. Each sequence ends where the host's buffer ends (or,
+    // claiming more, fills a buffer of the told size), so a read beyond it
+    // shows under AddressSanitizer and valgrind.
     constexpr uint32_t capacity = 256;
     struct Case
     {
@@ -702,19 +703,14 @@ TEST(SweepPlugin, MalformedAtomsAreIgnoredAndNeverReadPastTheirEnd)
              s.store(capacity, seq(h), -1, h.urid(LV2_ATOM__beatTime));
          }},
     };
+    Position validLocate;
+    validLocate.beat = 10.0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Instance plain(rate, 512, capacity);
         plain.activate();
-        const std::vector<float> expected =
-            plain.render(512, 512,
-                         c.taken ? std::vector<Event>{{0,
-                                                       [] {
-                                                           Position p;
-                                                           p.beat = 10.0;
-                                                           return p;
-                                                       }()}}
-                                 : std::vector<Event>{});
+        const std::vector<float> expected = plain.render(
+            512, 512, c.taken ? std::vector<Event>{{0, validLocate}} : std::vector<Event>{});
         Instance sweep(rate, 512, capacity, c.tellCapacity);
         sweep.activate();
         RawSequence raw(sweep);
