@@ -22,7 +22,7 @@ else
 DEPS_CMD := scripts/install-deps
 endif
 
-.PHONY: all deps build test demo bench fuzz install install-user uninstall uninstall-user clean format
+.PHONY: all deps build test demo bench fuzz cross-test install install-user uninstall uninstall-user clean format
 
 all: build
 
@@ -49,6 +49,13 @@ fuzz: deps
 	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ -DVORNA_FUZZ=ON >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target vorna-fuzz-lv2
 	@scripts/fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+# The whole suite, demo included, for another processor under qemu-user, in
+# build-$(ARCH): ARCH=arm64 (Cortex-A53), armhf (Cortex-A7) or nehalem (this
+# x86-64 build on a processor without AVX2).
+cross-test: DEPS_CMD += --cross $(ARCH)
+cross-test: deps
+	@scripts/cross-test $(ARCH) $(JOBS)
 
 install:
 	@test -f $(BUILD)/$(BUNDLE)/manifest.ttl || { echo "run 'make' first"; exit 1; }
