@@ -27,7 +27,7 @@ else
 DEPS_CMD := scripts/install-deps
 endif
 
-.PHONY: all deps build test demo bench fuzz install install-user uninstall uninstall-user clean format
+.PHONY: all deps build test demo bench fuzz cross-test install install-user uninstall uninstall-user clean format
 
 all: build
 
@@ -56,6 +56,13 @@ fuzz: deps
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target vorna-fuzz-lv2 vorna-fuzz-sweep
 	@scripts/fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
 	@scripts/fuzz $(FUZZ_BUILD) $(SWEEP_FUZZ_SECONDS) sweep
+
+# The whole suite, demo included, for another processor under qemu-user, in
+# build-$(ARCH): ARCH=arm64 (Cortex-A53), armhf (Cortex-A7) or nehalem (this
+# x86-64 build on a processor without AVX2).
+cross-test: DEPS_CMD += --cross $(ARCH)
+cross-test: deps
+	@scripts/cross-test $(ARCH) $(JOBS)
 
 # Both bundles: the phaser and Vorna sweep, side by side.
 install:

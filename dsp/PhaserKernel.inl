@@ -1,7 +1,8 @@
-// The phaser kernel, written once over a small vector type `Simd` that the
-// including file defines for its instruction set. It is included inside an
-// anonymous namespace and uses only built-ins and intrinsics, so nothing with
-// outside linkage is emitted from a file compiled for a wider instruction set.
+// The phaser kernel, written once over a small vector type `Simd` and the
+// two-lane register `Pair` that the including file takes from dsp/simd/ for its
+// instruction set. It is included inside an anonymous namespace and uses only
+// built-ins and intrinsics, so nothing with outside linkage is emitted from a
+// file compiled for a wider instruction set.
 //
 // A call is worked through in runs of 32 samples, each in two parts:
 //  1. Vector part: the smoothers (closed forms from init), feedback pole, sweep
@@ -22,6 +23,7 @@ using VornaPhaserDspDetail::wetLimit;
 
 using F = Simd::F;
 using I = Simd::I;
+using M = Simd::M;
 constexpr int width = Simd::width;
 // Samples of the next run's vector part done between two slices of recursion.
 constexpr int sliceLength = 8;
@@ -50,7 +52,7 @@ inline F exp2Approx(F x)
 inline F wrapCycle(F v)
 {
     const F zero = Simd::set(0.0f), one = Simd::set(1.0f);
-    const F inRange = Simd::andMask(Simd::greaterEqual(v, zero), Simd::less(v, one));
+    const M inRange = Simd::andMask(Simd::greaterEqual(v, zero), Simd::less(v, one));
     if (Simd::allSet(inRange)) // the usual case
         return v;
     F w = Simd::sub(v, Simd::floor(v));

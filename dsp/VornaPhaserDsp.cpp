@@ -3,7 +3,6 @@
 #include "dsp/VornaPhaserDsp.hpp"
 #include "dsp/VornaPhaserDspInternal.hpp"
 
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -67,21 +66,6 @@ void fillSweepTable()
     }
 }
 
-std::atomic<KernelChoice> requestedKernel{KernelChoice::automatic};
-
-Kernel chooseKernel()
-{
-    switch (requestedKernel.load(std::memory_order_relaxed)) {
-    case KernelChoice::baseline:
-        return processBaseline;
-    case KernelChoice::fma:
-        return fmaKernelAvailable() ? processFma : processBaseline;
-    case KernelChoice::automatic:
-        break;
-    }
-    return fmaKernelAvailable() ? processFma : processBaseline;
-}
-
 int32_t truncateSaturating(float value)
 {
     if (std::isnan(value))
@@ -143,16 +127,6 @@ CallValues callValuesFor(const mydsp& d)
 namespace VornaPhaserDspDetail {
 
 alignas(64) float sweepPairs[128][2];
-
-bool fmaKernelAvailable() noexcept
-{
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-}
-
-void setKernelChoice(KernelChoice choice) noexcept
-{
-    requestedKernel.store(choice, std::memory_order_relaxed);
-}
 
 // VornaPhaserDsp is standard-layout with the DSP pointer as its only member.
 mydsp& dspOf(VornaPhaserDsp& engine) noexcept
@@ -249,7 +223,7 @@ void VornaPhaserDsp::process(const float* inLeft, const float* inRight, const fl
         return;
     mydsp& d = dspOf(*this);
     if (d.kernel == nullptr) // init never ran: all constants are 0, so input passes through
-        d.kernel = processBaseline;
+        d.kernel = processPortable;
 
     // The per-call values change only with a parameter, so they are kept from
     // the last call unless one of the six differs in any bit.

@@ -134,30 +134,48 @@ public:
 
 namespace VornaPhaserDspDetail {
 
-// Both kernels compute the equations sample for sample; they differ only in the
-// instructions they may use. Audio thread; no allocation.
+// Every kernel computes the equations sample for sample; they differ only in
+// the instructions they may use. Which of them a build has depends on the
+// target processor (dsp/CMakeLists.txt): the portable one always, baseline and
+// fma on x86-64, neon on 64-bit and 32-bit Arm. Audio thread; no allocation.
+void processPortable(mydsp& dsp, const CallValues& values, const float* inLeft,
+                     const float* inRight, const float* sweep, float* outLeft, float* outRight,
+                     int32_t count);
 void processBaseline(mydsp& dsp, const CallValues& values, const float* inLeft,
                      const float* inRight, const float* sweep, float* outLeft, float* outRight,
                      int32_t count);
 void processFma(mydsp& dsp, const CallValues& values, const float* inLeft, const float* inRight,
                 const float* sweep, float* outLeft, float* outRight, int32_t count);
+void processNeon(mydsp& dsp, const CallValues& values, const float* inLeft, const float* inRight,
+                 const float* sweep, float* outLeft, float* outRight, int32_t count);
 
 // sweepTable[i] and the step to sweepTable[(i + 1) mod 128] side by side, filled
 // with it, so that an interpolation is one lookup and one multiply-add.
 extern float sweepPairs[128][2];
 
-// Whether this processor (and its operating system) can run processFma.
-bool fmaKernelAvailable() noexcept;
-
-// Which kernel later init calls choose. Automatic is the product's only setting;
-// the others let tests and benchmarks measure each kernel. Any thread; no allocation.
+// Which kernel later init calls choose. Automatic is the product's only setting:
+// the widest kernel that this build has and this processor runs. The others let
+// tests and benchmarks measure each kernel; one that cannot run here gives the
+// automatic choice. Any thread; no allocation.
 enum class KernelChoice
 {
     automatic,
+    portable,
     baseline,
-    fma
+    fma,
+    neon
 };
 void setKernelChoice(KernelChoice choice) noexcept;
+
+// Whether this build has the kernel and this processor (and its operating
+// system) can run it. Any thread; no allocation.
+bool kernelAvailable(KernelChoice choice) noexcept;
+
+// The kernel that init stores for the current choice. Any thread; no allocation.
+Kernel chooseKernel() noexcept;
+
+// The choice that names a kernel, automatic for none. Any thread; no allocation.
+KernelChoice kernelChoiceOf(Kernel kernel) noexcept;
 
 // The DSP object behind an engine, for inspection by tests.
 mydsp& dspOf(VornaPhaserDsp& engine) noexcept;

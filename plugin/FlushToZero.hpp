@@ -10,6 +10,8 @@
 #define VORNA_FLUSH_TO_ZERO_SSE 1
 #elif defined(__aarch64__)
 #define VORNA_FLUSH_TO_ZERO_FPCR 1
+#elif defined(__arm__) && defined(__ARM_FP)
+#define VORNA_FLUSH_TO_ZERO_FPSCR 1
 #endif
 
 class ScopedFlushToZero
@@ -56,8 +58,39 @@ private:
     }
 
     const uint64_t fSaved;
+#elif defined(VORNA_FLUSH_TO_ZERO_FPSCR)
+    // FPSCR.FZ, for the VFP's scalar code; NEON always flushes. The register
+    // also holds the comparison flags and the cumulative exception flags, which
+    // come back as they were too.
+    static constexpr uint32_t bits = 0x1000000;
+
+    ScopedFlushToZero() noexcept : fSaved(read())
+    {
+        write(fSaved | bits);
+    }
+    ~ScopedFlushToZero()
+    {
+        write(fSaved);
+    }
+
+private:
+    static uint32_t read() noexcept
+    {
+        uint32_t value;
+        __asm__ __volatile__("vmrs %0, fpscr" : "=r"(value));
+        return value;
+    }
+    static void write(uint32_t value) noexcept
+    {
+        __asm__ __volatile__("vmsr fpscr, %0" : : "r"(value) : "memory");
+    }
+
+    const uint32_t fSaved;
 #else
-    // No known control register here: processing runs in the default mode.
+    // The one place for every other processor (i386 without SSE, ppc64el,
+    // riscv64, s390x ...): no flush-to-zero control is known to this guard, so
+    // it does nothing and processing runs in the default mode, where denormal
+    // numbers cost time but give the same sound.
     static constexpr uint32_t bits = 0;
 
     ScopedFlushToZero() noexcept {}

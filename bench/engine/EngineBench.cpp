@@ -3,6 +3,7 @@
 // the same equations for comparison.
 #include "dsp/VornaPhaserDsp.hpp"
 #include "dsp/VornaPhaserDspInternal.hpp"
+#include "plugin/FlushToZero.hpp"
 #include "tests/dsp/PhaserReference.hpp"
 
 #include <benchmark/benchmark.h>
@@ -11,7 +12,6 @@
 #include <chrono>
 #include <cmath>
 #include <vector>
-#include <xmmintrin.h>
 
 namespace {
 
@@ -49,19 +49,10 @@ void timeFrames(benchmark::State& state, int64_t frames, Process&& process)
         elapsedNs / (static_cast<double>(state.iterations()) * static_cast<double>(frames));
 }
 
-// The caller (the plugin) runs the engine with denormals flushed.
-struct FlushToZero
-{
-    unsigned saved = _mm_getcsr();
-    FlushToZero() { _mm_setcsr(saved | 0x8040); }
-    ~FlushToZero() { _mm_setcsr(saved); }
-};
-
 void engine(benchmark::State& state, VornaPhaserDspDetail::KernelChoice choice)
 {
-    if (choice == VornaPhaserDspDetail::KernelChoice::fma &&
-        !VornaPhaserDspDetail::fmaKernelAvailable()) {
-        state.SkipWithError("no AVX2/FMA on this processor");
+    if (!VornaPhaserDspDetail::kernelAvailable(choice)) {
+        state.SkipWithError("not in this build, or not run by this processor");
         return;
     }
     const int32_t frames = static_cast<int32_t>(state.range(0));
@@ -71,7 +62,8 @@ void engine(benchmark::State& state, VornaPhaserDspDetail::KernelChoice choice)
     dsp.setParameter(5, 90);
     dsp.init(rateHz);
     VornaPhaserDspDetail::setKernelChoice(VornaPhaserDspDetail::KernelChoice::automatic);
-    FlushToZero ftz;
+    // The caller (the plugin) runs the engine with denormals flushed.
+    const ScopedFlushToZero flushToZero;
     size_t at = 0;
     timeFrames(state, frames, [&] {
         if (at + frames > s.left.size())
@@ -89,7 +81,7 @@ void plainLoop(benchmark::State& state)
     PhaserReference::Phaser plain;
     plain.stereoPhase = 90;
     plain.init(rateHz);
-    FlushToZero ftz;
+    const ScopedFlushToZero flushToZero;
     size_t at = 0;
     timeFrames(state, frames, [&] {
         if (at + frames > s.left.size())
@@ -111,6 +103,8 @@ void blocks(benchmark::internal::Benchmark* b)
 
 BENCHMARK_CAPTURE(engine, fma, VornaPhaserDspDetail::KernelChoice::fma)->Apply(blocks);
 BENCHMARK_CAPTURE(engine, baseline, VornaPhaserDspDetail::KernelChoice::baseline)->Apply(blocks);
+BENCHMARK_CAPTURE(engine, neon, VornaPhaserDspDetail::KernelChoice::neon)->Apply(blocks);
+BENCHMARK_CAPTURE(engine, portable, VornaPhaserDspDetail::KernelChoice::portable)->Apply(blocks);
 BENCHMARK(plainLoop)->Apply(blocks);
 
 } // namespace

@@ -68,12 +68,24 @@ inline void PrintTo(const Kernel& kernel, std::ostream* os)
     *os << kernel.name;
 }
 
-// Every kernel this machine can run.
+// Every kernel, narrowest first, by the name that test listings show.
+inline const std::vector<Kernel>& allKernels()
+{
+    using VornaPhaserDspDetail::KernelChoice;
+    static const std::vector<Kernel> kernels{{"portable", KernelChoice::portable},
+                                             {"baseline", KernelChoice::baseline},
+                                             {"fma", KernelChoice::fma},
+                                             {"neon", KernelChoice::neon}};
+    return kernels;
+}
+
+// Every kernel that this build has and this machine can run, narrowest first.
 inline std::vector<Kernel> availableKernels()
 {
-    std::vector<Kernel> kernels{{"baseline", VornaPhaserDspDetail::KernelChoice::baseline}};
-    if (VornaPhaserDspDetail::fmaKernelAvailable())
-        kernels.push_back({"fma", VornaPhaserDspDetail::KernelChoice::fma});
+    std::vector<Kernel> kernels;
+    for (const Kernel& kernel : allKernels())
+        if (VornaPhaserDspDetail::kernelAvailable(kernel.choice))
+            kernels.push_back(kernel);
     return kernels;
 }
 

@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <complex>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -175,6 +177,39 @@ TEST(Parameters, StaticMetadata)
         EXPECT_FALSE(VornaPhaserDsp::parameterIsBoolean(i));
         EXPECT_FALSE(VornaPhaserDsp::parameterIsInteger(i));
         EXPECT_FALSE(VornaPhaserDsp::parameterIsLogarithmic(i));
+    }
+}
+
+// The kernel init picks: the one named by VORNA_EXPECTED_KERNEL where the run
+// knows its processor (the emulated ones), else the widest this machine runs.
+// A kernel asked for and not runnable here gives that same automatic pick.
+TEST(Kernels, InitPicksTheWidestKernelTheProcessorRuns)
+{
+    auto chosenBy = [](VornaPhaserDspDetail::KernelChoice choice) {
+        const DspTest::KernelScope scope(choice);
+        VornaPhaserDsp dsp;
+        dsp.init(48000);
+        return VornaPhaserDspDetail::kernelChoiceOf(dspOf(dsp).kernel);
+    };
+    auto nameOf = [](VornaPhaserDspDetail::KernelChoice choice) -> std::string {
+        for (const DspTest::Kernel& kernel : DspTest::allKernels())
+            if (kernel.choice == choice)
+                return kernel.name;
+        return "none";
+    };
+
+    const std::string chosen = nameOf(chosenBy(VornaPhaserDspDetail::KernelChoice::automatic));
+    std::printf("init picks the %s kernel\n", chosen.c_str());
+    const char* expected = std::getenv("VORNA_EXPECTED_KERNEL");
+    if (expected != nullptr && *expected != '\0')
+        EXPECT_EQ(chosen, expected);
+    else
+        EXPECT_EQ(chosen, DspTest::availableKernels().back().name);
+
+    for (const DspTest::Kernel& kernel : DspTest::allKernels()) {
+        SCOPED_TRACE(kernel.name);
+        const bool runs = VornaPhaserDspDetail::kernelAvailable(kernel.choice);
+        EXPECT_EQ(nameOf(chosenBy(kernel.choice)), runs ? kernel.name : chosen);
     }
 }
 

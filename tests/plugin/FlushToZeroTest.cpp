@@ -27,6 +27,8 @@ void writeControl(uint64_t value)
 // Default, round toward zero, round up with the invalid flag already raised, the
 // flush bits already on, and only denormals-are-zero on: each must come back as it was.
 const std::vector<uint64_t> startingStates = {0x1f80, 0x7f80, 0x5f81, 0x9fc0, 0x1fc0, 0x9f80};
+// The exception flags too must come back: nothing outside the guard raises them.
+constexpr uint64_t statusBits = 0;
 #elif defined(VORNA_FLUSH_TO_ZERO_FPCR)
 uint64_t readControl()
 {
@@ -40,6 +42,24 @@ void writeControl(uint64_t value)
 }
 // Default, round toward zero, round up, flush already on.
 const std::vector<uint64_t> startingStates = {0x0, 0xc00000, 0x400000, 0x1000000};
+constexpr uint64_t statusBits = 0; // kept in FPSR, not here
+#elif defined(VORNA_FLUSH_TO_ZERO_FPSCR)
+uint64_t readControl()
+{
+    uint32_t value;
+    __asm__ __volatile__("vmrs %0, fpscr" : "=r"(value));
+    return value;
+}
+void writeControl(uint64_t value)
+{
+    __asm__ __volatile__("vmsr fpscr, %0" : : "r"(static_cast<uint32_t>(value)) : "memory");
+}
+// Default, round toward zero, round up, default NaN on, flush already on.
+const std::vector<uint64_t> startingStates = {0x0, 0xc00000, 0x400000, 0x2000000, 0x1000000};
+// Comparison flags (NZCV), saturation (QC) and the cumulative exception flags:
+// any floating-point comparison outside the guard, such as the bypass test,
+// changes them.
+constexpr uint64_t statusBits = 0xf800009f;
 #else
 uint64_t readControl()
 {
@@ -47,6 +67,7 @@ uint64_t readControl()
 }
 void writeControl(uint64_t) {}
 const std::vector<uint64_t> startingStates = {0};
+constexpr uint64_t statusBits = 0;
 #endif
 
 // Puts the test thread's floating-point state back whatever a test did.
@@ -109,7 +130,7 @@ TEST_F(FlushToZero, RunLeavesTheControlStateAsItFoundIt)
             block.run(plugin);
             const uint64_t after = readControl();
             writeControl(startingStates[0]);
-            EXPECT_EQ(after, state);
+            EXPECT_EQ(after & ~statusBits, state);
         }
     }
 }

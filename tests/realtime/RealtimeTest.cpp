@@ -249,6 +249,21 @@ void setFpMode(uint64_t mode)
 }
 // Default, flush-to-zero, each rounding mode, default-NaN.
 const uint64_t hostModes[] = {0x0, 0x1000000, 0x400000, 0x800000, 0xC00000, 0x2000000};
+#elif defined(__arm__) && defined(__ARM_FP)
+// FPSCR also holds the comparison flags (NZCV), saturation (QC) and the sticky
+// exception flags, which any comparison or arithmetic changes; compare the rest.
+uint64_t fpMode()
+{
+    uint32_t v;
+    __asm__ volatile("vmrs %0, fpscr" : "=r"(v));
+    return v & ~0xF800009Fu;
+}
+void setFpMode(uint64_t mode)
+{
+    __asm__ volatile("vmsr fpscr, %0" : : "r"(uint32_t(mode)));
+}
+// Default, flush-to-zero, each rounding mode, default-NaN.
+const uint64_t hostModes[] = {0x0, 0x1000000, 0x400000, 0x800000, 0xC00000, 0x2000000};
 #else
 uint64_t fpMode()
 {

@@ -85,7 +85,10 @@ struct ToolRun
 ToolRun runTool(const std::string& args, const std::string& dir = "")
 {
     const std::string cd = dir.empty() ? "" : "cd '" + dir + "' && ";
-    const std::string command = cd + "'" + VORNA_SWEEP_EXE + "' " + args + " 2>&1";
+    // Through the emulator in a cross build: the shell cannot start the tool itself.
+    const std::string emulator = VORNA_EMULATOR;
+    const std::string command = cd + (emulator.empty() ? "" : emulator + " ") + "'" +
+                                VORNA_SWEEP_EXE + "' " + args + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     ToolRun run{-1, ""};
     if (pipe == nullptr)
