@@ -1,5 +1,8 @@
 # Thin wrapper over CMake. The usual LV2 packaging variables apply:
 #   make install PREFIX=/usr DESTDIR=/tmp/pkg
+# CPPFLAGS, CXXFLAGS and LDFLAGS from the environment or the command line reach
+# every compile and link when a build folder is first configured; BUILD_TYPE=None
+# leaves optimisation to them alone.
 PREFIX   ?= /usr/local
 DESTDIR  ?=
 LV2DIR   ?= $(PREFIX)/lib/lv2
@@ -10,10 +13,13 @@ BUILD    ?= build-san
 CMAKE_OPTS += -DVORNA_SANITIZE=ON
 endif
 BUILD    ?= build
+BUILD_TYPE ?= Release
 FUZZ_BUILD   ?= build-fuzz
 FUZZ_SECONDS ?= 60
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
 BUNDLE   := vorna-phaser-stereo-ext.lv2
+DIST       ?= dist
+DIST_ARCHS ?= x86_64 aarch64 armhf
 
 # SKIP_DEPS=1 leaves the system alone (packagers, offline builds).
 ifeq ($(SKIP_DEPS),1)
@@ -22,7 +28,7 @@ else
 DEPS_CMD := scripts/install-deps
 endif
 
-.PHONY: all deps build test demo bench fuzz install install-user uninstall uninstall-user clean format
+.PHONY: all deps build test test-hardened demo bench fuzz dist-bundles dist-test install install-user uninstall uninstall-user clean format
 
 all: build
 
@@ -30,11 +36,17 @@ deps:
 	@$(DEPS_CMD)
 
 build: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_OPTS) >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_OPTS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
 test: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# The suite as Debian builds packages: its full hardening flags, build type None.
+test-hardened: deps
+	@eval "$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)" && \
+	  $(MAKE) --no-print-directory test BUILD=build-hardened BUILD_TYPE=None SKIP_DEPS=1 && \
+	  tests/packaging/check-flags.sh build-hardened
 
 demo: build
 	@scripts/demo $(BUILD)
@@ -49,6 +61,15 @@ fuzz: deps
 	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ -DVORNA_FUZZ=ON >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target vorna-fuzz-lv2
 	@scripts/fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+# Binary bundles for users, one archive per processor in $(DIST); each
+# builds in build-dist/ARCH. dist-test unpacks and loads them.
+dist-bundles: DEPS_CMD += --dist
+dist-bundles: deps
+	@JOBS=$(JOBS) scripts/dist-bundles $(DIST) $(DIST_ARCHS)
+
+dist-test: dist-bundles
+	@tests/dist/check-bundles.sh $(DIST) $(DIST_ARCHS)
 
 install:
 	@test -f $(BUILD)/$(BUNDLE)/manifest.ttl || { echo "run 'make' first"; exit 1; }
