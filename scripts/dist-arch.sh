@@ -20,7 +20,7 @@ dist_arch() {
         armhf)
             dist_triplet=arm-linux-gnueabihf dist_qemu=qemu-arm dist_cpu=cortex-a7
             dist_machine=ARM dist_loader=ld-linux-armhf.so.3
-            dist_glibc_max=2.35 ;;
+            dist_glibc_max=2.34 ;;
         *) return 1 ;;
     esac
     dist_allowed_needed="libc.so.6 libm.so.6 $dist_loader"
