@@ -1,3 +1,4 @@
+# shellcheck shell=sh disable=SC2034
 # What scripts/dist-bundles and its test know about each processor; sourced.
 # dist_arch ARCH sets, for the archive name ARCH:
 #   dist_triplet          Debian's GNU triplet (compiler prefix, multiarch folders)

@@ -32,7 +32,9 @@ trap 'rm -rf "$work"' EXIT INT TERM
 for arch in $archs; do
     dist_arch "$arch" || fail "unknown processor '$arch'"
     set -- "$dist"/vorna-phaser-stereo-ext-*-linux-"$arch".tar.gz
-    [ $# -eq 1 ] && [ -f "$1" ] || fail "want one archive for $arch in $dist; run 'make dist-bundles'"
+    if [ $# -ne 1 ] || [ ! -f "$1" ]; then
+        fail "want one archive for $arch in $dist; run 'make dist-bundles'"
+    fi
     archive=$1
     echo "check-bundles: $(basename "$archive")"
 

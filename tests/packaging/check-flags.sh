@@ -15,7 +15,9 @@ fail() {
     exit 1
 }
 
-[ -f "$commands" ] && [ -f "$link" ] && [ -f "$module" ] || fail "$build is not a complete build"
+for file in "$commands" "$link" "$module"; do
+    [ -f "$file" ] || fail "$build is not a complete build: no $file"
+done
 [ -n "${CPPFLAGS:-}${CXXFLAGS:-}${LDFLAGS:-}" ] || fail "no CPPFLAGS, CXXFLAGS or LDFLAGS to check"
 
 lines=$(grep -c '"command":' "$commands")
@@ -24,7 +26,7 @@ for word in ${CPPFLAGS:-} ${CXXFLAGS:-}; do
     with=$(grep '"command":' "$commands" | grep -c -F -- " $word ") || true
     [ "$with" -eq "$lines" ] || fail "'$word' is on $with of $lines compile lines"
 done
-wanted=$(printf ' %s' ${CXXFLAGS:-} | grep -o -- ' -O[0-9a-z]*' | tail -n 1)
+wanted=$(echo " ${CXXFLAGS:-} " | grep -o -- ' -O[0-9a-z]*' | tail -n 1)
 if [ -n "$wanted" ]; then
     grep '"command":' "$commands" | while read -r line; do
         last=$(printf '%s\n' "$line" | grep -o -- ' -O[0-9a-z]*' | tail -n 1)
