@@ -1,7 +1,10 @@
 // A user's first contact with an unpacked binary bundle: lilv finds it through
 // LV2_PATH, reads its Turtle files and instantiates the module, which then
-// processes a second of noise under a moving sweep. Built for each processor the
-// archives are made for, and run there or under emulation.
+// processes a second of noise under a moving sweep. Before that, one
+// instantiation finds no memory for the module: the std::bad_alloc of its own
+// operator new must be unwound by its own copy of libgcc and caught inside it.
+// Built for each processor the archives are made for, and run there or under
+// emulation; linked with -rdynamic so that its malloc is the module's too.
 //   vorna-dist-load BUNDLE_DIR     exits 0 when the plugin in BUNDLE_DIR worked
 #include "tests/lv2/TestHost.hpp"
 
@@ -9,12 +12,40 @@
 #include "lv2/options/options.h"
 #include "lv2/urid/urid.h"
 
+#include <dlfcn.h>
 #include <lilv/lilv.h>
+#include <link.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
+
+extern "C" void* __libc_malloc(size_t size);
+
+namespace {
+
+// Addresses of the module's code, and whether malloc refuses calls from there.
+uintptr_t moduleLow = 0;
+uintptr_t moduleHigh = 0;
+volatile bool starving = false;
+
+} // namespace
+
+#pragma GCC visibility push(default)
+extern "C" void* malloc(size_t size)
+{
+    const uintptr_t caller = reinterpret_cast<uintptr_t>(__builtin_return_address(0));
+    if (starving && caller >= moduleLow && caller < moduleHigh) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    return __libc_malloc(size);
+}
+#pragma GCC visibility pop
 
 namespace {
 
@@ -78,6 +109,62 @@ int process(const LilvPlugin* plugin, LilvInstance* instance, double rate)
     return 0;
 }
 
+// Sets moduleLow and moduleHigh to the loaded segments of the object holding address.
+bool findModule(const void* address)
+{
+    struct Search
+    {
+        uintptr_t address, low, high;
+    } search{reinterpret_cast<uintptr_t>(address), 0, 0};
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            Search& s = *static_cast<Search*>(data);
+            uintptr_t low = UINTPTR_MAX, high = 0;
+            for (int i = 0; i < info->dlpi_phnum; ++i) {
+                const auto& segment = info->dlpi_phdr[i];
+                if (segment.p_type != PT_LOAD)
+                    continue;
+                const uintptr_t start = info->dlpi_addr + segment.p_vaddr;
+                low = std::min<uintptr_t>(low, start);
+                high = std::max<uintptr_t>(high, start + segment.p_memsz);
+            }
+            if (s.address < low || s.address >= high)
+                return 0;
+            s.low = low;
+            s.high = high;
+            return 1;
+        },
+        &search);
+    moduleLow = search.low;
+    moduleHigh = search.high;
+    return moduleHigh != 0;
+}
+
+// Instantiation with no memory for the module fails cleanly, as a host expects.
+int starve(const LilvPlugin* plugin, const std::string& library, double rate,
+           const LV2_Feature* const* features)
+{
+    void* const handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr)
+        return fail(dlerror());
+    int status = 0;
+    if (!findModule(dlsym(handle, "lv2_descriptor"))) {
+        status = fail("cannot find the module's code");
+    } else {
+        starving = true;
+        LilvInstance* const instance = lilv_plugin_instantiate(plugin, rate, features);
+        starving = false;
+        if (instance != nullptr) {
+            lilv_instance_free(instance);
+            status = fail("instantiated although its operator new had no memory");
+        }
+    }
+    dlclose(handle);
+    if (status == 0)
+        std::printf("out of memory: instantiation refused; ");
+    return status;
+}
+
 int load(LilvWorld* world, const std::string& bundleDir)
 {
     LilvNode* const uri = lilv_new_uri(world, pluginUri);
@@ -106,10 +193,12 @@ int load(LilvWorld* world, const std::string& bundleDir)
     options.add(LV2_BUF_SIZE__maxBlockLength, LV2_ATOM__Int, int32_t{4096});
     const auto features = TestHost::features({options.feature(), map.feature()});
     const double rate = 48000.0;
+    std::printf("found %s; ", library.c_str());
+    if (starve(plugin, library, rate, features.data()) != 0)
+        return 1;
     LilvInstance* const instance = lilv_plugin_instantiate(plugin, rate, features.data());
     if (instance == nullptr)
         return fail("cannot instantiate " + library);
-    std::printf("loaded %s\n", library.c_str());
     const int status = process(plugin, instance, rate);
     lilv_instance_free(instance);
     return status;

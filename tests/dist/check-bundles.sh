@@ -79,8 +79,8 @@ $listing"
     flags=$(PKG_CONFIG_LIBDIR=$pc_libdir pkg-config --cflags --libs lilv-0 lv2) ||
         fail "no lilv for $arch; run 'scripts/install-deps --dist'"
     # shellcheck disable=SC2086
-    "$cxx" -std=c++17 -O1 -Wall -Wextra -Werror -I"$root" "$root/tests/dist/LoadBundle.cpp" \
-        $flags -o "$work/load-$arch"
+    "$cxx" -std=c++17 -O1 -Wall -Wextra -Werror -rdynamic -I"$root" \
+        "$root/tests/dist/LoadBundle.cpp" $flags -ldl -o "$work/load-$arch"
 
     run() {
         label=$1
