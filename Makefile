@@ -2,7 +2,8 @@
 #   make install PREFIX=/usr DESTDIR=/tmp/pkg
 # CPPFLAGS, CXXFLAGS and LDFLAGS from the environment or the command line reach
 # every compile and link when a build folder is first configured; BUILD_TYPE=None
-# leaves optimisation to them alone.
+# leaves optimisation to them alone. Without BUILD_TYPE a build folder keeps the
+# type it was configured with, and a new one is Release.
 PREFIX   ?= /usr/local
 DESTDIR  ?=
 LV2DIR   ?= $(PREFIX)/lib/lv2
@@ -13,7 +14,7 @@ BUILD    ?= build-san
 CMAKE_OPTS += -DVORNA_SANITIZE=ON
 endif
 BUILD    ?= build
-BUILD_TYPE ?= Release
+BUILD_TYPE ?=
 FUZZ_BUILD   ?= build-fuzz
 FUZZ_SECONDS ?= 60
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
@@ -36,7 +37,7 @@ deps:
 	@$(DEPS_CMD)
 
 build: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_OPTS) >/dev/null
+	@cmake -S . -B $(BUILD) $(if $(BUILD_TYPE),-DCMAKE_BUILD_TYPE=$(BUILD_TYPE)) $(CMAKE_OPTS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
 test: build
