@@ -1,5 +1,9 @@
 # Thin wrapper over CMake. The usual LV2 packaging variables apply:
 #   make install PREFIX=/usr DESTDIR=/tmp/pkg
+# CPPFLAGS, CXXFLAGS and LDFLAGS from the environment or the command line reach
+# every compile and link when a build folder is first configured; BUILD_TYPE=None
+# leaves optimisation to them alone. Without BUILD_TYPE a build folder keeps the
+# type it was configured with, and a new one is Release.
 PREFIX   ?= /usr/local
 DESTDIR  ?=
 LV2DIR   ?= $(PREFIX)/lib/lv2
@@ -10,6 +14,7 @@ BUILD    ?= build-san
 CMAKE_OPTS += -DVORNA_SANITIZE=ON
 endif
 BUILD    ?= build
+BUILD_TYPE ?=
 FUZZ_BUILD   ?= build-fuzz
 FUZZ_SECONDS ?= 60
 SWEEP_FUZZ_SECONDS ?= 30
@@ -19,6 +24,8 @@ SWEEP_BUNDLE := vorna-sweep.lv2
 # cmake --build runs make again inside this one, which would print an
 # Entering/Leaving directory pair for every step.
 MAKEFLAGS += --no-print-directory
+DIST       ?= dist
+DIST_ARCHS ?= x86_64 aarch64 armhf
 
 # SKIP_DEPS=1 leaves the system alone (packagers, offline builds).
 ifeq ($(SKIP_DEPS),1)
@@ -27,7 +34,7 @@ else
 DEPS_CMD := scripts/install-deps
 endif
 
-.PHONY: all deps build test demo bench fuzz cross-test install install-user uninstall uninstall-user clean format
+.PHONY: all deps build test test-hardened demo bench fuzz cross-test dist-bundles dist-test install install-user uninstall uninstall-user clean format
 
 all: build
 
@@ -35,11 +42,17 @@ deps:
 	@$(DEPS_CMD)
 
 build: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_OPTS) >/dev/null
+	@cmake -S . -B $(BUILD) $(if $(BUILD_TYPE),-DCMAKE_BUILD_TYPE=$(BUILD_TYPE)) $(CMAKE_OPTS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
 test: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# The suite as Debian builds packages: its full hardening flags, build type None.
+test-hardened: deps
+	@eval "$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)" && \
+	  $(MAKE) --no-print-directory test BUILD=build-hardened BUILD_TYPE=None SKIP_DEPS=1 && \
+	  tests/packaging/check-flags.sh build-hardened
 
 demo: build
 	@scripts/demo $(BUILD)
@@ -63,6 +76,15 @@ fuzz: deps
 cross-test: DEPS_CMD += --cross $(ARCH)
 cross-test: deps
 	@scripts/cross-test $(ARCH) $(JOBS)
+
+# Binary bundles for users, one archive per processor in $(DIST); each
+# builds in build-dist/ARCH. dist-test unpacks and loads them.
+dist-bundles: DEPS_CMD += --dist
+dist-bundles: deps
+	@JOBS=$(JOBS) scripts/dist-bundles $(DIST) $(DIST_ARCHS)
+
+dist-test: dist-bundles
+	@tests/dist/check-bundles.sh $(DIST) $(DIST_ARCHS)
 
 # Both bundles: the phaser and Vorna sweep, side by side.
 install:

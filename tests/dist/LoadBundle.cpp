@@ -1,0 +1,218 @@
+// A user's first contact with an unpacked binary bundle: lilv finds it through
+// LV2_PATH, reads its Turtle files and instantiates the module, which then
+// processes a second of noise under a moving sweep. Before that, one
+// instantiation finds no memory for the module: the std::bad_alloc of its own
+// operator new must be unwound by its own copy of libgcc and caught inside it.
+// Built for each processor the archives are made for, and run there or under
+// emulation; linked with -rdynamic so that its malloc is the module's too.
+//   vorna-dist-load BUNDLE_DIR     exits 0 when the plugin in BUNDLE_DIR worked
+#include "tests/lv2/TestHost.hpp"
+
+#include "lv2/core/lv2.h"
+#include "lv2/options/options.h"
+#include "lv2/urid/urid.h"
+
+#include <dlfcn.h>
+#include <lilv/lilv.h>
+#include <link.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+extern "C" void* __libc_malloc(size_t size);
+
+namespace {
+
+// Addresses of the module's code, and whether malloc refuses calls from there.
+uintptr_t moduleLow = 0;
+uintptr_t moduleHigh = 0;
+volatile bool starving = false;
+
+} // namespace
+
+#pragma GCC visibility push(default)
+extern "C" void* malloc(size_t size)
+{
+    const uintptr_t caller = reinterpret_cast<uintptr_t>(__builtin_return_address(0));
+    if (starving && caller >= moduleLow && caller < moduleHigh) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    return __libc_malloc(size);
+}
+#pragma GCC visibility pop
+
+namespace {
+
+constexpr char pluginUri[] = "http://vorna-audio.org/lv2/vorna-phaser-stereo-ext";
+constexpr uint32_t portCount = 11;
+constexpr uint32_t audioPorts = 5; // inputs left, right, sweep; outputs left, right
+
+int fail(const std::string& what)
+{
+    std::fprintf(stderr, "vorna-dist-load: %s\n", what.c_str());
+    return 1;
+}
+
+// Feeds one second of noise in blocks, the sweep a 2 Hz ramp, every control at
+// the default its Turtle gives; reports whether the output is finite and phased.
+int process(const LilvPlugin* plugin, LilvInstance* instance, double rate)
+{
+    constexpr uint32_t frames = 256;
+    std::vector<float> audio[audioPorts];
+    for (auto& buffer : audio)
+        buffer.assign(frames, 0.0f);
+    std::vector<float> controls(portCount);
+    lilv_plugin_get_port_ranges_float(plugin, nullptr, nullptr, controls.data());
+    for (uint32_t i = 0; i < audioPorts; ++i)
+        lilv_instance_connect_port(instance, i, audio[i].data());
+    for (uint32_t i = audioPorts; i < portCount; ++i)
+        lilv_instance_connect_port(instance, i, &controls[i]);
+
+    lilv_instance_activate(instance);
+    uint32_t seed = 1;
+    double energyIn = 0.0, energyOut = 0.0, energyDiff = 0.0;
+    const uint32_t blocks = static_cast<uint32_t>(rate) / frames;
+    for (uint32_t b = 0; b < blocks; ++b) {
+        for (uint32_t i = 0; i < frames; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            audio[0][i] = static_cast<float>(seed >> 8) * (1.0f / 16777216.0f) - 0.5f;
+            audio[1][i] = -audio[0][i];
+            const double t = (b * frames + i) / rate;
+            audio[2][i] = static_cast<float>(std::fmod(2.0 * t, 1.0));
+        }
+        lilv_instance_run(instance, frames);
+        for (uint32_t i = 0; i < frames; ++i) {
+            for (uint32_t ch = 0; ch < 2; ++ch) {
+                const float out = audio[3 + ch][i];
+                if (!std::isfinite(out))
+                    return fail("output not finite in block " + std::to_string(b));
+                energyIn += audio[ch][i] * audio[ch][i];
+                energyOut += out * out;
+                energyDiff += (out - audio[ch][i]) * (out - audio[ch][i]);
+            }
+        }
+    }
+    lilv_instance_deactivate(instance);
+
+    // Default mix is half wet: neither silence nor the input passed through.
+    if (!(energyOut > 0.05 * energyIn) || !(energyDiff > 0.01 * energyIn))
+        return fail("output energy " + std::to_string(energyOut) + ", difference from input " +
+                    std::to_string(energyDiff) + ", input " + std::to_string(energyIn));
+    std::printf("processed %u frames, output/input energy %.3f\n", blocks * frames,
+                energyOut / energyIn);
+    return 0;
+}
+
+// Sets moduleLow and moduleHigh to the loaded segments of the object holding address.
+bool findModule(const void* address)
+{
+    struct Search
+    {
+        uintptr_t address, low, high;
+    } search{reinterpret_cast<uintptr_t>(address), 0, 0};
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            Search& s = *static_cast<Search*>(data);
+            uintptr_t low = UINTPTR_MAX, high = 0;
+            for (int i = 0; i < info->dlpi_phnum; ++i) {
+                const auto& segment = info->dlpi_phdr[i];
+                if (segment.p_type != PT_LOAD)
+                    continue;
+                const uintptr_t start = info->dlpi_addr + segment.p_vaddr;
+                low = std::min<uintptr_t>(low, start);
+                high = std::max<uintptr_t>(high, start + segment.p_memsz);
+            }
+            if (s.address < low || s.address >= high)
+                return 0;
+            s.low = low;
+            s.high = high;
+            return 1;
+        },
+        &search);
+    moduleLow = search.low;
+    moduleHigh = search.high;
+    return moduleHigh != 0;
+}
+
+// Instantiation with no memory for the module fails cleanly, as a host expects.
+int starve(const LilvPlugin* plugin, const std::string& library, double rate,
+           const LV2_Feature* const* features)
+{
+    void* const handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr)
+        return fail(dlerror());
+    int status = 0;
+    if (!findModule(dlsym(handle, "lv2_descriptor"))) {
+        status = fail("cannot find the module's code");
+    } else {
+        starving = true;
+        LilvInstance* const instance = lilv_plugin_instantiate(plugin, rate, features);
+        starving = false;
+        if (instance != nullptr) {
+            lilv_instance_free(instance);
+            status = fail("instantiated although its operator new had no memory");
+        }
+    }
+    dlclose(handle);
+    if (status == 0)
+        std::printf("out of memory: instantiation refused; ");
+    return status;
+}
+
+int load(LilvWorld* world, const std::string& bundleDir)
+{
+    LilvNode* const uri = lilv_new_uri(world, pluginUri);
+    const LilvPlugin* const plugin =
+        lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world), uri);
+    lilv_node_free(uri);
+    if (plugin == nullptr)
+        return fail(std::string("no ") + pluginUri + " on LV2_PATH");
+
+    char* const bundlePath =
+        lilv_file_uri_parse(lilv_node_as_uri(lilv_plugin_get_bundle_uri(plugin)), nullptr);
+    char* const libraryPath =
+        lilv_file_uri_parse(lilv_node_as_uri(lilv_plugin_get_library_uri(plugin)), nullptr);
+    const std::string foundBundle = bundlePath, library = libraryPath;
+    lilv_free(bundlePath);
+    lilv_free(libraryPath);
+    if (foundBundle != bundleDir + "/")
+        return fail("found in " + foundBundle + ", not in " + bundleDir);
+    if (library != bundleDir + "/vorna-phaser-stereo-ext.so")
+        return fail("module " + library);
+    if (lilv_plugin_get_num_ports(plugin) != portCount)
+        return fail(std::to_string(lilv_plugin_get_num_ports(plugin)) + " ports");
+
+    TestHost::UridMap map;
+    TestHost::Options options(map);
+    options.add(LV2_BUF_SIZE__maxBlockLength, LV2_ATOM__Int, int32_t{4096});
+    const auto features = TestHost::features({options.feature(), map.feature()});
+    const double rate = 48000.0;
+    std::printf("found %s; ", library.c_str());
+    if (starve(plugin, library, rate, features.data()) != 0)
+        return 1;
+    LilvInstance* const instance = lilv_plugin_instantiate(plugin, rate, features.data());
+    if (instance == nullptr)
+        return fail("cannot instantiate " + library);
+    const int status = process(plugin, instance, rate);
+    lilv_instance_free(instance);
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2)
+        return fail("usage: vorna-dist-load BUNDLE_DIR");
+    LilvWorld* const world = lilv_world_new();
+    lilv_world_load_all(world);
+    const int status = load(world, argv[1]);
+    lilv_world_free(world);
+    return status;
+}

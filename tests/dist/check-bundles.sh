@@ -1,0 +1,102 @@
+#!/bin/sh
+# Checks the archives scripts/dist-bundles wrote as a user meets them: each one
+# unpacks into ~/.lv2 as the bundle folder alone, its module needs only the C
+# library (no newer glibc than the README states) and exports its two entry
+# points, and lilv finds, instantiates and runs it: natively, and under qemu-user
+# on the oldest processor the archive is for (the only way for Arm here).
+#   tests/dist/check-bundles.sh [DIST [ARCH...]]   DIST defaults to dist
+set -eu
+
+root=$(cd "$(dirname "$0")/../.." && pwd)
+dist=${1:-dist}
+[ $# -gt 0 ] && shift
+archs=${*:-x86_64 aarch64 armhf}
+bundle=vorna-phaser-stereo-ext.lv2
+module=vorna-phaser-stereo-ext.so
+
+. "$root/scripts/dist-arch.sh"
+
+fail() {
+    echo "check-bundles: $*" >&2
+    exit 1
+}
+
+[ -d "$dist" ] || fail "no folder '$dist'; run 'make dist-bundles'"
+dist=$(cd "$dist" && pwd)
+# 32-bit programs under qemu-user cannot list folders on ext4 (EOVERFLOW from
+# readdir), so lilv looks for the bundle in a tmpfs folder where there is one.
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then tmp=/dev/shm; else tmp=${TMPDIR:-/tmp}; fi
+work=$(mktemp -d "$tmp/vorna-dist-check.XXXXXX")
+trap 'rm -rf "$work"' EXIT INT TERM
+
+for arch in $archs; do
+    dist_arch "$arch" || fail "unknown processor '$arch'"
+    set -- "$dist"/vorna-phaser-stereo-ext-*-linux-"$arch".tar.gz
+    if [ $# -ne 1 ] || [ ! -f "$1" ]; then
+        fail "want one archive for $arch in $dist; run 'make dist-bundles'"
+    fi
+    archive=$1
+    echo "check-bundles: $(basename "$archive")"
+
+    # The bundle folder and its three files, nothing else, owned by nobody in particular.
+    listing=$(tar -tvzf "$archive" | awk '{ print $1, $2, $NF }')
+    expected="drwxr-xr-x 0/0 $bundle/
+-rw-r--r-- 0/0 $bundle/manifest.ttl
+-rwxr-xr-x 0/0 $bundle/$module
+-rw-r--r-- 0/0 $bundle/vorna-phaser-stereo-ext.ttl"
+    [ "$listing" = "$expected" ] || fail "$arch archive holds:
+$listing"
+
+    home=$work/$arch
+    mkdir -p "$home/.lv2"
+    tar -C "$home/.lv2" -xzf "$archive"
+    so=$home/.lv2/$bundle/$module
+
+    machine=$(readelf -h "$so" | sed -n 's/^ *Machine: *//p')
+    [ "$machine" = "$dist_machine" ] || fail "$arch module is for $machine"
+    for lib in $(dist_needed "$so"); do
+        case " $dist_allowed_needed " in
+            *" $lib "*) ;;
+            *) fail "$arch module needs $lib" ;;
+        esac
+    done
+    glibc=$(dist_glibc "$so")
+    [ "$(printf '%s\n%s\n' "$glibc" "$dist_glibc_max" | sort -V | tail -n 1)" = "$dist_glibc_max" ] ||
+        fail "$arch module needs glibc $glibc, the README promises $dist_glibc_max"
+    sh "$root/tests/lv2/exports.sh" "$so" || fail "$arch module exports more or less than its entry points"
+    # Every archive carries the same description, written by its own module.
+    if [ "$arch" != x86_64 ] && [ -d "$work/x86_64/.lv2/$bundle" ]; then
+        for ttl in manifest.ttl vorna-phaser-stereo-ext.ttl; do
+            cmp "$work/x86_64/.lv2/$bundle/$ttl" "$home/.lv2/$bundle/$ttl" ||
+                fail "$arch $ttl differs from the x86_64 one"
+        done
+    fi
+
+    # A small lilv host for the same processor, against Debian's lilv for it.
+    if [ "$dist_native" = 1 ]; then cxx=g++; else cxx=$dist_triplet-g++; fi
+    command -v "$cxx" >/dev/null || fail "no $cxx; run 'scripts/install-deps --dist'"
+    pc_libdir=/usr/lib/$dist_triplet/pkgconfig:/usr/share/pkgconfig
+    flags=$(PKG_CONFIG_LIBDIR=$pc_libdir pkg-config --cflags --libs lilv-0 lv2) ||
+        fail "no lilv for $arch; run 'scripts/install-deps --dist'"
+    # shellcheck disable=SC2086
+    "$cxx" -std=c++17 -O1 -Wall -Wextra -Werror -rdynamic -I"$root" \
+        "$root/tests/dist/LoadBundle.cpp" $flags -ldl -o "$work/load-$arch"
+
+    run() {
+        label=$1
+        shift
+        if ! env HOME="$home" LV2_PATH="$home/.lv2" "$@" "$work/load-$arch" "$home/.lv2/$bundle" \
+            >"$work/out" 2>&1; then
+            cat "$work/out" >&2
+            fail "$arch bundle failed $label"
+        fi
+        echo "    $label: $(sed "s|$home|~|g" "$work/out" | tr '\n' ' ')"
+    }
+    [ "$dist_native" = 0 ] || run natively
+    if command -v "$dist_qemu" >/dev/null; then
+        run "under $dist_qemu -cpu $dist_cpu" "$dist_qemu" -cpu "$dist_cpu"
+    elif [ "$dist_native" = 0 ]; then
+        fail "no $dist_qemu; run 'scripts/install-deps --dist'"
+    fi
+done
+echo "check-bundles: every archive loads"
