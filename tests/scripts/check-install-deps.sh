@@ -1,8 +1,9 @@
 #!/bin/sh
-# Runs scripts/install-deps against stand-ins for id, dpkg-query, sudo and apt-get
-# and checks what a user sees: silence when everything is there, the one line to
-# run as root when there is no way to become root, the settings that must survive
-# sudo, and one clear line when no mirror answers. PATH holds only the stand-ins
+# Runs scripts/install-deps against stand-ins for id, dpkg-query, dpkg, sudo and
+# apt-get and checks what a user sees: silence when everything is there, the one
+# line to run as root when there is no way to become root, the settings that must
+# survive sudo, one clear line when no mirror answers, and a cross build's
+# architecture added before the package lists are read. PATH holds only the stand-ins
 # and the plain tools the script uses, so this machine's own sudo and apt-get
 # never run.
 #   check-install-deps.sh SOURCE_DIR
@@ -66,17 +67,24 @@ case "\$FAKE_MIRROR \$*" in
         exit 100 ;;
 esac
 EOF
-chmod +x "$bin"/id "$bin"/dpkg-query "$bin"/sudo "$bin"/apt-get
+# No other architecture is known yet; adding one is logged with the calls.
+cat >"$bin/dpkg" <<EOF
+#!/bin/sh
+[ "\$1" = --print-foreign-architectures ] || echo "dpkg \$*" >>"$tmp/calls"
+EOF
+chmod +x "$bin"/id "$bin"/dpkg-query "$bin"/sudo "$bin"/apt-get "$bin"/dpkg
 
-# run NAME UID INSTALLED MIRROR SUDO(yes|no): runs the script, leaving its exit
-# status in $status and its standard output, standard error and calls in $tmp.
+# run NAME UID INSTALLED MIRROR SUDO(yes|no) [OPTION...]: runs the script with
+# the options, leaving its exit status in $status and its standard output,
+# standard error and calls in $tmp.
 run() {
-    case=$1
+    case=$1 uid=$2 installed=$3 mirror=$4 use_sudo=$5
+    shift 5
     rm -f "$tmp/calls" "$tmp/queried" "$bin/sudo.off"
     touch "$tmp/calls" "$tmp/queried"
-    [ "$5" = yes ] || mv "$bin/sudo" "$bin/sudo.off"
+    [ "$use_sudo" = yes ] || mv "$bin/sudo" "$bin/sudo.off"
     status=0
-    PATH=$bin FAKE_UID=$2 FAKE_INSTALLED=$3 FAKE_MIRROR=$4 "$bin/sh" "$script" \
+    PATH=$bin FAKE_UID=$uid FAKE_INSTALLED=$installed FAKE_MIRROR=$mirror "$bin/sh" "$script" "$@" \
         >"$tmp/out" 2>"$tmp/err" </dev/null || status=$?
     [ ! -f "$bin/sudo.off" ] || mv "$bin/sudo.off" "$bin/sudo"
     every_package=$(tr '\n' ' ' <"$tmp/queried")
@@ -127,6 +135,24 @@ has err "(apt: W: Failed to fetch http://mirror/debian/dists/bookworm/InRelease"
 has err "check the network and the mirrors" || fail "no word on what to do"
 has err "SKIP_DEPS=1" || fail "SKIP_DEPS=1 not mentioned"
 ! grep -q sudo "$tmp/calls" || fail "used sudo as root"
+
+# The target's libraries for a cross build: dpkg must know the architecture
+# before apt-get update reads its package lists.
+run "not root, no sudo, cross build" 1000 none up no --cross arm64
+for p in qemu-user g++-aarch64-linux-gnu liblilv-dev:arm64 libgtest-dev:arm64; do
+    has queried "$p" || fail "$p is not checked"
+done
+has err "    dpkg --add-architecture arm64 && apt-get update && apt-get install --no-install-recommends $every_package" ||
+    fail "the line to run as root does not add the architecture first"
+
+run "not root, sudo, cross build" 1000 none up yes --cross armhf
+[ "$status" -eq 0 ] || fail "exit $status"
+first() { grep -n -m 1 -F -- "$1" "$tmp/calls" | cut -d: -f1; }
+added=$(first "sudo dpkg --add-architecture armhf") updated=$(first "apt-get -qq -o DPkg::Lock::Timeout=300 update")
+if [ -z "$added" ] || [ "$added" -gt "$updated" ]; then
+    fail "the architecture is not added through sudo before apt-get update"
+fi
+[ "$(lines calls "dpkg --add-architecture")" -eq 2 ] || fail "the architecture is not added once"
 
 [ "$failures" -eq 0 ] || exit 1
 echo "install-deps: tells each situation as it is"
