@@ -71,23 +71,10 @@ const std::map<std::string, std::vector<uint64_t>>& recordedOutputs()
     return recorded;
 }
 
-// GCC contracts a * b + c into fused multiply-adds where clang does not, so
-// the same kernel source gives other bits under each compiler.
-const char* compilerName()
-{
-#if defined(__clang__)
-    return "clang";
-#elif defined(__GNUC__)
-    return "gcc";
-#else
-    return "other";
-#endif
-}
-
 TEST_P(FeedbackLoop, NormalUseKeepsItsOutputBitForBit)
 {
     const auto& settings = SweepCases::normalUse();
-    const std::string key = std::string(GetParam().name) + "/" + compilerName();
+    const std::string key = SweepCases::recordKey(GetParam().name);
     const auto found = recordedOutputs().find(key);
     const bool print = std::getenv("VORNA_PRINT_HASHES") != nullptr;
     if (found == recordedOutputs().end())

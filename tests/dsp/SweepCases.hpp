@@ -115,6 +115,31 @@ inline const std::vector<Setting>& normalUse()
     return settings;
 }
 
+// The name a recorded output is kept under: kernel/compiler/processor. The same
+// kernel source gives other bits where the compiler contracts a * b + c into a
+// fused multiply-add, which GCC does and clang does not, and only where the
+// target has one: in the AVX2 file on x86-64, everywhere on 64-bit Arm.
+inline std::string recordKey(const std::string& kernel)
+{
+#if defined(__clang__)
+    const char* compiler = "clang";
+#elif defined(__GNUC__)
+    const char* compiler = "gcc";
+#else
+    const char* compiler = "other";
+#endif
+#if defined(__x86_64__)
+    const char* processor = "x86_64";
+#elif defined(__aarch64__)
+    const char* processor = "aarch64";
+#elif defined(__arm__) && defined(__ARM_PCS_VFP)
+    const char* processor = "armhf";
+#else
+    const char* processor = "other";
+#endif
+    return kernel + "/" + compiler + "/" + processor;
+}
+
 // 64-bit FNV-1a over the bits of both channels.
 inline uint64_t hash(const std::vector<float>& left, const std::vector<float>& right)
 {

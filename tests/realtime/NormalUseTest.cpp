@@ -1,5 +1,6 @@
 // Through the module as a host runs it: the output for the settings of normal
 // use is bit for bit what it was before the feedback loop had any bound.
+#include "tests/dsp/DspTestSupport.hpp"
 #include "tests/dsp/SweepCases.hpp"
 #include "tests/realtime/Lv2Host.hpp"
 
@@ -16,23 +17,16 @@ namespace {
 using Lv2Host::Instance;
 namespace Port = Lv2Host;
 
-// The kernel the module picks here, and the compiler, whose contraction of
-// multiply-adds differs: the output is recorded for each pair.
+// The kernel that the module's init picks here, as the engine's own choice
+// in this process tells, under the key of SweepCases::recordKey.
 std::string build()
 {
-#if defined(__clang__)
-    const std::string compiler = "clang";
-#elif defined(__GNUC__)
-    const std::string compiler = "gcc";
-#else
-    const std::string compiler = "other";
-#endif
-#if defined(__x86_64__)
-    const bool fma = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-    return std::string(fma ? "fma" : "baseline") + "/" + compiler;
-#else
-    return "other/" + compiler;
-#endif
+    using namespace VornaPhaserDspDetail;
+    const KernelChoice chosen = kernelChoiceOf(chooseKernel());
+    for (const DspTest::Kernel& kernel : DspTest::allKernels())
+        if (kernel.choice == chosen)
+            return SweepCases::recordKey(kernel.name);
+    return SweepCases::recordKey("unknown");
 }
 
 const std::map<std::string, std::vector<uint64_t>>& recordedOutputs()
@@ -46,11 +40,14 @@ const std::map<std::string, std::vector<uint64_t>>& recordedOutputs()
 TEST(Module, NormalUseKeepsItsOutputBitForBit)
 {
     const auto found = recordedOutputs().find(build());
-    if (found == recordedOutputs().end())
-        GTEST_SKIP() << "no output recorded for " << build();
+    const bool recorded = found != recordedOutputs().end();
     const bool print = std::getenv("VORNA_PRINT_HASHES") != nullptr;
+    if (!recorded && !print)
+        GTEST_SKIP() << "no output recorded for " << build();
     const auto& settings = SweepCases::normalUse();
-    ASSERT_EQ(found->second.size(), settings.size());
+    if (recorded) {
+        ASSERT_EQ(found->second.size(), settings.size());
+    }
     std::string table;
     for (size_t i = 0; i < settings.size(); ++i) {
         const SweepCases::Setting& s = settings[i];
@@ -79,7 +76,9 @@ TEST(Module, NormalUseKeepsItsOutputBitForBit)
             std::memcpy(&out[1][at], p.buffer(Port::outRight), block * sizeof(float));
         }
         const uint64_t h = SweepCases::hash(out[0], out[1]);
-        EXPECT_EQ(h, found->second[i]);
+        if (recorded) {
+            EXPECT_EQ(h, found->second[i]);
+        }
         char line[64];
         std::snprintf(line, sizeof line, "0x%016llxull,\n", static_cast<unsigned long long>(h));
         table += line;
