@@ -5,7 +5,9 @@
 #   make demo && cp demo/out/spectrogram.png docs/demo-spectrogram.png
 # The committed picture comes from the AVX2 + FMA kernel; the baseline kernel
 # rounds differently (some 140 of 480,000 pixels one shade apart), so processors
-# without AVX2 and FMA skip.
+# without AVX2 and FMA skip, and so do emulated runs (VORNA_EMULATOR set), where
+# /proc/cpuinfo tells of this machine, not of the emulated processor: the
+# picture is checked natively, and demo.end_to_end still runs the demo there.
 #   check-picture.sh SOURCE_DIR BUILD_DIR
 set -eu
 src=$1
@@ -13,6 +15,10 @@ build=$2
 
 if [ ! -f "$build/vorna-phaser-stereo-ext.lv2/manifest.ttl" ] || [ ! -x "$build/tools/sweep/vorna-sweep" ]; then
     echo "skipped: build the bundle and vorna-sweep first (cmake --build $build)"
+    exit 77
+fi
+if [ -n "${VORNA_EMULATOR:-}" ]; then
+    echo "skipped under emulation ($VORNA_EMULATOR): the picture is checked natively"
     exit 77
 fi
 for flag in avx2 fma; do

@@ -211,8 +211,9 @@ std::vector<float> toolOutput(const std::string& arguments, uint64_t frames)
 {
     TestHost::TempDir dir;
     const std::string path = dir.path() + "/sweep.wav";
-    const std::string command = std::string(VORNA_SWEEP_EXE) + " " + arguments + " --length " +
-                                std::to_string(double(frames) / 48000.0) +
+    // Through the emulator in a cross build: the shell cannot start the tool itself.
+    const std::string command = std::string(VORNA_EMULATOR " " VORNA_SWEEP_EXE " ") + arguments +
+                                " --length " + std::to_string(double(frames) / 48000.0) +
                                 " --sample-rate 48000 '" + path + "'";
     if (std::system(command.c_str()) != 0)
         return {};

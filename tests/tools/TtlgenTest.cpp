@@ -27,8 +27,9 @@ struct ToolRun
 
 ToolRun runTool(const fs::path& module, const std::string& redirect = "")
 {
+    // Through the emulator in a cross build: the shell cannot start the tool itself.
     const std::string command =
-        "'" VORNA_TTLGEN_EXE "' '" + module.string() + "' 2>/dev/null" + redirect;
+        VORNA_EMULATOR " '" VORNA_TTLGEN_EXE "' '" + module.string() + "' 2>/dev/null" + redirect;
     FILE* pipe = popen(command.c_str(), "r");
     ToolRun run{-1, ""};
     if (pipe == nullptr)
