@@ -1,11 +1,12 @@
-// A user's first contact with an unpacked binary bundle: lilv finds it through
-// LV2_PATH, reads its Turtle files and instantiates the module, which then
-// processes a second of noise under a moving sweep. Before that, one
-// instantiation finds no memory for the module: the std::bad_alloc of its own
-// operator new must be unwound by its own copy of libgcc and caught inside it.
-// Built for each processor the archives are made for, and run there or under
-// emulation; linked with -rdynamic so that its malloc is the module's too.
-//   vorna-dist-load BUNDLE_DIR     exits 0 when the plugin in BUNDLE_DIR worked
+// A user's first contact with an unpacked binary archive: lilv finds both
+// bundles through LV2_PATH, reads their Turtle files and instantiates each
+// module. The phaser then processes a second of noise under a moving sweep, and
+// Vorna sweep writes a second of its sweep. Before that, one instantiation of
+// each finds no memory for the module: the phaser's std::bad_alloc must be
+// unwound by its own copy of libgcc and caught inside it. Built for each
+// processor the archives are made for, and run there or under emulation;
+// linked with -rdynamic so that its malloc is the modules' too.
+//   vorna-dist-load LV2_DIR     exits 0 when both plugins unpacked in LV2_DIR worked
 #include "tests/lv2/TestHost.hpp"
 
 #include "lv2/core/lv2.h"
@@ -49,9 +50,9 @@ extern "C" void* malloc(size_t size)
 
 namespace {
 
-constexpr char pluginUri[] = "http://vorna-audio.org/lv2/vorna-phaser-stereo-ext";
-constexpr uint32_t portCount = 11;
+constexpr uint32_t phaserPorts = 11;
 constexpr uint32_t audioPorts = 5; // inputs left, right, sweep; outputs left, right
+constexpr uint32_t sweepPorts = 8; // time, sweep (audio), sweep (CV), then controls
 
 int fail(const std::string& what)
 {
@@ -61,17 +62,17 @@ int fail(const std::string& what)
 
 // Feeds one second of noise in blocks, the sweep a 2 Hz ramp, every control at
 // the default its Turtle gives; reports whether the output is finite and phased.
-int process(const LilvPlugin* plugin, LilvInstance* instance, double rate)
+int processPhaser(const LilvPlugin* plugin, LilvInstance* instance, double rate, TestHost::UridMap&)
 {
     constexpr uint32_t frames = 256;
     std::vector<float> audio[audioPorts];
     for (auto& buffer : audio)
         buffer.assign(frames, 0.0f);
-    std::vector<float> controls(portCount);
+    std::vector<float> controls(phaserPorts);
     lilv_plugin_get_port_ranges_float(plugin, nullptr, nullptr, controls.data());
     for (uint32_t i = 0; i < audioPorts; ++i)
         lilv_instance_connect_port(instance, i, audio[i].data());
-    for (uint32_t i = audioPorts; i < portCount; ++i)
+    for (uint32_t i = audioPorts; i < phaserPorts; ++i)
         lilv_instance_connect_port(instance, i, &controls[i]);
 
     lilv_instance_activate(instance);
@@ -106,6 +107,45 @@ int process(const LilvPlugin* plugin, LilvInstance* instance, double rate)
                     std::to_string(energyDiff) + ", input " + std::to_string(energyIn));
     std::printf("processed %u frames, output/input energy %.3f\n", blocks * frames,
                 energyOut / energyIn);
+    return 0;
+}
+
+// A second in blocks, with no time information from the host and every control
+// at its default: free-running, the sweep stays in [0, 1] and moves, and its
+// audio and CV outputs agree.
+int processSweep(const LilvPlugin* plugin, LilvInstance* instance, double rate,
+                 TestHost::UridMap& map)
+{
+    constexpr uint32_t frames = 256;
+    std::vector<float> audio(frames), cv(frames);
+    std::vector<float> controls(sweepPorts);
+    lilv_plugin_get_port_ranges_float(plugin, nullptr, nullptr, controls.data());
+    LV2_Atom_Sequence time{};
+    lilv_instance_connect_port(instance, 0, &time);
+    lilv_instance_connect_port(instance, 1, audio.data());
+    lilv_instance_connect_port(instance, 2, cv.data());
+    for (uint32_t i = 3; i < sweepPorts; ++i)
+        lilv_instance_connect_port(instance, i, &controls[i]);
+
+    lilv_instance_activate(instance);
+    float low = 1.0f, high = 0.0f;
+    const uint32_t blocks = static_cast<uint32_t>(rate) / frames;
+    for (uint32_t b = 0; b < blocks; ++b) {
+        time.atom = LV2_Atom{sizeof(LV2_Atom_Sequence_Body), map.urid(LV2_ATOM__Sequence)};
+        time.body = LV2_Atom_Sequence_Body{0, 0};
+        lilv_instance_run(instance, frames);
+        for (uint32_t i = 0; i < frames; ++i) {
+            if (!(audio[i] >= 0.0f && audio[i] <= 1.0f) || audio[i] != cv[i])
+                return fail("sweep " + std::to_string(audio[i]) + " (CV " + std::to_string(cv[i]) +
+                            ") in block " + std::to_string(b));
+            low = std::min(low, audio[i]);
+            high = std::max(high, audio[i]);
+        }
+    }
+    lilv_instance_deactivate(instance);
+    if (!(high - low > 0.1f))
+        return fail("the sweep stays within " + std::to_string(low) + ".." + std::to_string(high));
+    std::printf("wrote %u frames, from %.3f to %.3f\n", blocks * frames, low, high);
     return 0;
 }
 
@@ -165,14 +205,31 @@ int starve(const LilvPlugin* plugin, const std::string& library, double rate,
     return status;
 }
 
-int load(LilvWorld* world, const std::string& bundleDir)
+struct Expected
 {
-    LilvNode* const uri = lilv_new_uri(world, pluginUri);
+    const char* uri;
+    const char* bundle; // folder in LV2_DIR
+    const char* module;
+    uint32_t ports;
+    int (*process)(const LilvPlugin*, LilvInstance*, double, TestHost::UridMap&);
+};
+
+const Expected plugins[] = {
+    {"http://vorna-audio.org/lv2/vorna-phaser-stereo-ext", "vorna-phaser-stereo-ext.lv2",
+     "vorna-phaser-stereo-ext.so", phaserPorts, processPhaser},
+    {"http://vorna-audio.org/lv2/vorna-sweep", "vorna-sweep.lv2", "vorna-sweep.so", sweepPorts,
+     processSweep},
+};
+
+int load(LilvWorld* world, const std::string& lv2Dir, const Expected& expected)
+{
+    LilvNode* const uri = lilv_new_uri(world, expected.uri);
     const LilvPlugin* const plugin =
         lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world), uri);
     lilv_node_free(uri);
     if (plugin == nullptr)
-        return fail(std::string("no ") + pluginUri + " on LV2_PATH");
+        return fail(std::string("no ") + expected.uri + " on LV2_PATH");
+    const std::string bundleDir = lv2Dir + "/" + expected.bundle;
 
     char* const bundlePath =
         lilv_file_uri_parse(lilv_node_as_uri(lilv_plugin_get_bundle_uri(plugin)), nullptr);
@@ -183,9 +240,9 @@ int load(LilvWorld* world, const std::string& bundleDir)
     lilv_free(libraryPath);
     if (foundBundle != bundleDir + "/")
         return fail("found in " + foundBundle + ", not in " + bundleDir);
-    if (library != bundleDir + "/vorna-phaser-stereo-ext.so")
+    if (library != bundleDir + "/" + expected.module)
         return fail("module " + library);
-    if (lilv_plugin_get_num_ports(plugin) != portCount)
+    if (lilv_plugin_get_num_ports(plugin) != expected.ports)
         return fail(std::to_string(lilv_plugin_get_num_ports(plugin)) + " ports");
 
     TestHost::UridMap map;
@@ -199,7 +256,7 @@ int load(LilvWorld* world, const std::string& bundleDir)
     LilvInstance* const instance = lilv_plugin_instantiate(plugin, rate, features.data());
     if (instance == nullptr)
         return fail("cannot instantiate " + library);
-    const int status = process(plugin, instance, rate);
+    const int status = expected.process(plugin, instance, rate, map);
     lilv_instance_free(instance);
     return status;
 }
@@ -209,10 +266,13 @@ int load(LilvWorld* world, const std::string& bundleDir)
 int main(int argc, char** argv)
 {
     if (argc != 2)
-        return fail("usage: vorna-dist-load BUNDLE_DIR");
+        return fail("usage: vorna-dist-load LV2_DIR");
     LilvWorld* const world = lilv_world_new();
     lilv_world_load_all(world);
-    const int status = load(world, argv[1]);
+    int status = 0;
+    for (const Expected& expected : plugins)
+        if (status == 0)
+            status = load(world, argv[1], expected);
     lilv_world_free(world);
     return status;
 }

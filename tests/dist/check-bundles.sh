@@ -1,9 +1,10 @@
 #!/bin/sh
 # Checks the archives scripts/dist-bundles wrote as a user meets them: each one
-# unpacks into ~/.lv2 as the bundle folder alone, its module needs only the C
-# library (no newer glibc than the README states) and exports its two entry
-# points, and lilv finds, instantiates and runs it: natively, and under qemu-user
-# on the oldest processor the archive is for (the only way for Arm here).
+# unpacks into ~/.lv2 as the two bundle folders alone, each module needs only
+# the C library (no newer glibc than the README states) and exports only its
+# entry points, and lilv finds, instantiates and runs both plugins: natively,
+# and under qemu-user on the oldest processor the archive is for (the only way
+# for Arm here).
 #   tests/dist/check-bundles.sh [DIST [ARCH...]]   DIST defaults to dist
 set -eu
 
@@ -11,8 +12,8 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 dist=${1:-dist}
 [ $# -gt 0 ] && shift
 archs=${*:-x86_64 aarch64 armhf}
-bundle=vorna-phaser-stereo-ext.lv2
-module=vorna-phaser-stereo-ext.so
+phaser=vorna-phaser-stereo-ext.lv2
+sweep=vorna-sweep.lv2
 
 . "$root/scripts/dist-arch.sh"
 
@@ -38,37 +39,49 @@ for arch in $archs; do
     archive=$1
     echo "check-bundles: $(basename "$archive")"
 
-    # The bundle folder and its three files, nothing else, owned by nobody in particular.
+    # The bundle folders and their three files each, nothing else, owned by nobody
+    # in particular.
     listing=$(tar -tvzf "$archive" | awk '{ print $1, $2, $NF }')
-    expected="drwxr-xr-x 0/0 $bundle/
--rw-r--r-- 0/0 $bundle/manifest.ttl
--rwxr-xr-x 0/0 $bundle/$module
--rw-r--r-- 0/0 $bundle/vorna-phaser-stereo-ext.ttl"
+    expected="drwxr-xr-x 0/0 $phaser/
+-rw-r--r-- 0/0 $phaser/manifest.ttl
+-rwxr-xr-x 0/0 $phaser/vorna-phaser-stereo-ext.so
+-rw-r--r-- 0/0 $phaser/vorna-phaser-stereo-ext.ttl
+drwxr-xr-x 0/0 $sweep/
+-rw-r--r-- 0/0 $sweep/manifest.ttl
+-rwxr-xr-x 0/0 $sweep/vorna-sweep.so
+-rw-r--r-- 0/0 $sweep/vorna-sweep.ttl"
     [ "$listing" = "$expected" ] || fail "$arch archive holds:
 $listing"
 
     home=$work/$arch
     mkdir -p "$home/.lv2"
     tar -C "$home/.lv2" -xzf "$archive"
-    so=$home/.lv2/$bundle/$module
-
-    machine=$(readelf -h "$so" | sed -n 's/^ *Machine: *//p')
-    [ "$machine" = "$dist_machine" ] || fail "$arch module is for $machine"
-    for lib in $(dist_needed "$so"); do
-        case " $dist_allowed_needed " in
-            *" $lib "*) ;;
-            *) fail "$arch module needs $lib" ;;
-        esac
+    # Each module with the entry points it alone exports.
+    for entry in "$phaser/vorna-phaser-stereo-ext.so lv2_descriptor lv2_generate_ttl" \
+        "$sweep/vorna-sweep.so lv2_descriptor"; do
+        # shellcheck disable=SC2086
+        set -- $entry
+        so=$home/.lv2/$1
+        shift
+        machine=$(readelf -h "$so" | sed -n 's/^ *Machine: *//p')
+        [ "$machine" = "$dist_machine" ] || fail "$arch $so is for $machine"
+        for lib in $(dist_needed "$so"); do
+            case " $dist_allowed_needed " in
+                *" $lib "*) ;;
+                *) fail "$arch $so needs $lib" ;;
+            esac
+        done
+        glibc=$(dist_glibc "$so")
+        [ "$(printf '%s\n%s\n' "$glibc" "$dist_glibc_max" | sort -V | tail -n 1)" = "$dist_glibc_max" ] ||
+            fail "$arch $so needs glibc $glibc, the README promises $dist_glibc_max"
+        sh "$root/tests/lv2/exports.sh" "$so" "$@" || fail "$arch $so exports more or less than $*"
     done
-    glibc=$(dist_glibc "$so")
-    [ "$(printf '%s\n%s\n' "$glibc" "$dist_glibc_max" | sort -V | tail -n 1)" = "$dist_glibc_max" ] ||
-        fail "$arch module needs glibc $glibc, the README promises $dist_glibc_max"
-    sh "$root/tests/lv2/exports.sh" "$so" || fail "$arch module exports more or less than its entry points"
-    # Every archive carries the same description, written by its own module.
-    if [ "$arch" != x86_64 ] && [ -d "$work/x86_64/.lv2/$bundle" ]; then
-        for ttl in manifest.ttl vorna-phaser-stereo-ext.ttl; do
-            cmp "$work/x86_64/.lv2/$bundle/$ttl" "$home/.lv2/$bundle/$ttl" ||
-                fail "$arch $ttl differs from the x86_64 one"
+    # Every archive carries the same descriptions: the phaser's written by its own
+    # module, Vorna sweep's as committed.
+    if [ "$arch" != x86_64 ] && [ -d "$work/x86_64/.lv2/$phaser" ]; then
+        for ttl in $phaser/manifest.ttl $phaser/vorna-phaser-stereo-ext.ttl $sweep/manifest.ttl \
+            $sweep/vorna-sweep.ttl; do
+            cmp "$work/x86_64/.lv2/$ttl" "$home/.lv2/$ttl" || fail "$arch $ttl differs from the x86_64 one"
         done
     fi
 
@@ -85,7 +98,7 @@ $listing"
     run() {
         label=$1
         shift
-        if ! env HOME="$home" LV2_PATH="$home/.lv2" "$@" "$work/load-$arch" "$home/.lv2/$bundle" \
+        if ! env HOME="$home" LV2_PATH="$home/.lv2" "$@" "$work/load-$arch" "$home/.lv2" \
             >"$work/out" 2>&1; then
             cat "$work/out" >&2
             fail "$arch bundle failed $label"
