@@ -2,20 +2,22 @@
 # Checks that a build folder was built with the packager's flags as given in the
 # environment: every word of CPPFLAGS and CXXFLAGS on every compile line, with
 # no optimisation level of the build's own after the packager's, every word of
-# LDFLAGS on the module's link line, and the linker's hardening in the module.
+# LDFLAGS on each module's link line (the phaser's and Vorna sweep's), and the
+# linker's hardening in each module.
 #   CPPFLAGS=... CXXFLAGS=... LDFLAGS=... tests/packaging/check-flags.sh BUILD_DIR
 set -eu
 build=${1:?usage: check-flags.sh BUILD_DIR}
 commands=$build/compile_commands.json
-link=$build/lv2/CMakeFiles/vorna_module.dir/link.txt
-module=$build/vorna-phaser-stereo-ext.lv2/vorna-phaser-stereo-ext.so
+# Each module's link line and file.
+modules="lv2/CMakeFiles/vorna_module.dir/link.txt:vorna-phaser-stereo-ext.lv2/vorna-phaser-stereo-ext.so
+sweep/CMakeFiles/vorna_sweep_module.dir/link.txt:vorna-sweep.lv2/vorna-sweep.so"
 
 fail() {
     echo "check-flags: $*" >&2
     exit 1
 }
 
-for file in "$commands" "$link" "$module"; do
+for file in "$commands" $(echo "$modules" | sed "s|^|$build/|; s|:|\n$build/|"); do
     [ -f "$file" ] || fail "$build is not a complete build: no $file"
 done
 [ -n "${CPPFLAGS:-}${CXXFLAGS:-}${LDFLAGS:-}" ] || fail "no CPPFLAGS, CXXFLAGS or LDFLAGS to check"
@@ -34,13 +36,16 @@ if [ -n "$wanted" ]; then
     done
 fi
 
-for word in ${LDFLAGS:-}; do
-    grep -q -F -- " $word " "$link" || fail "'$word' is not on the module's link line"
+for entry in $modules; do
+    link=$build/${entry%%:*} module=$build/${entry#*:}
+    for word in ${LDFLAGS:-}; do
+        grep -q -F -- " $word " "$link" || fail "'$word' is not on the link line of $module"
+    done
+    case " ${LDFLAGS:-} " in
+        *-z,now*) readelf -d "$module" | grep -q 'BIND_NOW' || fail "$module binds lazily" ;;
+    esac
+    case " ${LDFLAGS:-} " in
+        *-z,relro*) readelf -l -W "$module" | grep -q 'GNU_RELRO' || fail "$module has no RELRO segment" ;;
+    esac
 done
-case " ${LDFLAGS:-} " in
-    *-z,now*) readelf -d "$module" | grep -q 'BIND_NOW' || fail "the module binds lazily" ;;
-esac
-case " ${LDFLAGS:-} " in
-    *-z,relro*) readelf -l -W "$module" | grep -q 'GNU_RELRO' || fail "the module has no RELRO segment" ;;
-esac
-echo "check-flags: $lines compile lines and the module's link line carry the packager's flags"
+echo "check-flags: $lines compile lines and both modules' link lines carry the packager's flags"
