@@ -41,7 +41,16 @@ all: build
 deps:
 	@$(DEPS_CMD)
 
+# A run as root in a user's clone leaves the build folder to root; one line then
+# says so, where CMake would print a hundred lines of "Permission denied".
 build: deps
+	@for f in $(BUILD) $(BUILD)/CMakeCache.txt; do \
+		if [ -e "$$f" ] && ! [ -w "$$f" ]; then \
+			echo "make: $$f belongs to $$(stat -c %U "$$f"), not to you (made by a run as root?)" >&2; \
+			echo "make: as root, run: chown -R $$(id -un): $(CURDIR)/$(BUILD) $(wildcard $(CURDIR)/demo); then run make again" >&2; \
+			exit 1; \
+		fi; \
+	done
 	@cmake -S . -B $(BUILD) $(if $(BUILD_TYPE),-DCMAKE_BUILD_TYPE=$(BUILD_TYPE)) $(CMAKE_OPTS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 

@@ -455,6 +455,12 @@ TEST_P(Engine, RecoversFromNonFiniteInput)
         in[101] = bad; // -3e38 twice overflows inside the filters
         std::vector<float> outL(256), outR(256);
         dsp.process(in.data(), in.data(), sweep.data(), outL.data(), outR.data(), 256);
+        // A NaN reaches the output from its sample on, alike in every kernel: no
+        // limit or cap on the way turns it into a number.
+        if (std::isnan(bad)) {
+            for (size_t k = 0; k < outL.size(); ++k)
+                ASSERT_EQ(std::isnan(outL[k]), k >= 100) << k;
+        }
         // The call that met the bad sample reset the state...
         EXPECT_EQ(dspOf(dsp).activeGain, 0.0f);
         // ...so finite input gives finite output again from the next call on.

@@ -6,7 +6,9 @@
 #include "lv2/options/options.h"
 #include "lv2/urid/urid.h"
 
+#include "tests/lv2/LilvWorld.hpp"
 #include <gtest/gtest.h>
+
 #include <lilv/lilv.h>
 
 #include <cmath>
@@ -20,17 +22,7 @@ constexpr char pluginUri[] = "http://vorna-audio.org/lv2/vorna-phaser-stereo-ext
 class Lilv : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        world = lilv_world_new();
-        lilv_world_load_all(world);
-        // LV2_PATH names only the build, so the plugin classes come from the installed core.
-        LilvNode* const core = lilv_new_file_uri(world, nullptr, "/usr/lib/lv2/core.lv2/");
-        lilv_world_load_bundle(world, core);
-        lilv_node_free(core);
-        lilv_world_load_specifications(world);
-        lilv_world_load_plugin_classes(world);
-    }
+    static void SetUpTestSuite() { world = loadLilvWorld(); }
     static void TearDownTestSuite()
     {
         lilv_world_free(world);

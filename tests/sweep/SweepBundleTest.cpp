@@ -2,6 +2,7 @@
 // reads its ports from the hand-written Turtle; and the plugin's output, fed to
 // the phaser's third input in a host chain, makes the same audio as the phaser
 // fed the vorna-sweep file.
+#include "tests/lv2/LilvWorld.hpp"
 #include "tests/lv2/TestHost.hpp"
 #include "tests/realtime/Lv2Host.hpp"
 #include "tests/sweep/SweepHost.hpp"
@@ -13,6 +14,7 @@
 #include "lv2/urid/urid.h"
 
 #include <gtest/gtest.h>
+
 #include <lilv/lilv.h>
 #include <sndfile.h>
 
@@ -30,17 +32,7 @@ constexpr char sweepUri[] = "http://vorna-audio.org/lv2/vorna-sweep";
 class SweepLilv : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        world = lilv_world_new();
-        lilv_world_load_all(world);
-        // LV2_PATH names only the build, so the plugin classes come from the installed core.
-        LilvNode* const core = lilv_new_file_uri(world, nullptr, "/usr/lib/lv2/core.lv2/");
-        lilv_world_load_bundle(world, core);
-        lilv_node_free(core);
-        lilv_world_load_specifications(world);
-        lilv_world_load_plugin_classes(world);
-    }
+    static void SetUpTestSuite() { world = loadLilvWorld(); }
     static void TearDownTestSuite()
     {
         lilv_world_free(world);

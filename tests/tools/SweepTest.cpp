@@ -1,5 +1,7 @@
 #include "tools/sweep/Sweep.hpp"
 
+#include "tests/tools/ToolRun.hpp"
+
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
@@ -75,31 +77,13 @@ TEST(Sweep, RatePhaseAndTempoPlaceSamples)
     EXPECT_NEAR(out[0], 0.25f, 1e-6);
 }
 
-struct ToolRun
-{
-    int exitCode;
-    std::string output; // stdout and stderr together
-};
-
 // Runs the tool in `dir` (the current folder when empty).
 ToolRun runTool(const std::string& args, const std::string& dir = "")
 {
     const std::string cd = dir.empty() ? "" : "cd '" + dir + "' && ";
     // Through the emulator in a cross build: the shell cannot start the tool itself.
-    const std::string emulator = VORNA_EMULATOR;
-    const std::string command = cd + (emulator.empty() ? "" : emulator + " ") + "'" +
-                                VORNA_SWEEP_EXE + "' " + args + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ToolRun run{-1, ""};
-    if (pipe == nullptr)
-        return run;
-    char buffer[256];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        run.output.append(buffer, n);
-    const int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    const std::string command = cd + VORNA_EMULATOR " '" + VORNA_SWEEP_EXE + "' " + args + " 2>&1";
+    return runCommand(command);
 }
 
 struct TempDir

@@ -1,5 +1,7 @@
 // vorna-ttlgen on a copy of the built module, as the build runs it: the progress
 // lines always, and an exit status that tells whether the Turtle files were written.
+#include "tests/tools/ToolRun.hpp"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -19,28 +21,12 @@ namespace {
 constexpr char progress[] =
     "Writing manifest.ttl... done!\nWriting vorna-phaser-stereo-ext.ttl... done!\n";
 
-struct ToolRun
-{
-    int exitCode;
-    std::string output; // standard output only
-};
-
 ToolRun runTool(const fs::path& module, const std::string& redirect = "")
 {
     // Through the emulator in a cross build: the shell cannot start the tool itself.
     const std::string command =
         VORNA_EMULATOR " '" VORNA_TTLGEN_EXE "' '" + module.string() + "' 2>/dev/null" + redirect;
-    FILE* pipe = popen(command.c_str(), "r");
-    ToolRun run{-1, ""};
-    if (pipe == nullptr)
-        return run;
-    char buffer[256];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        run.output.append(buffer, n);
-    const int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return runCommand(command);
 }
 
 // A bundle folder of its own holding a copy of the module.
