@@ -159,9 +159,8 @@ public:
     // Audio thread, no allocation: appends a position at frame `at` of the next block.
     void addPosition(int64_t at, const Position& p)
     {
-        LV2_Atom_Forge_Frame object;
         lv2_atom_forge_frame_time(&fForge, at);
-        lv2_atom_forge_object(&fForge, &object, 0, urid(LV2_TIME__Position));
+        lv2_atom_forge_object(&fForge, &fObject, 0, urid(LV2_TIME__Position));
         if (p.frame)
             lv2_atom_forge_key(&fForge, urid(LV2_TIME__frame)),
                 lv2_atom_forge_long(&fForge, *p.frame);
@@ -182,7 +181,7 @@ public:
         if (p.bpm)
             lv2_atom_forge_key(&fForge, urid(LV2_TIME__beatsPerMinute)),
                 lv2_atom_forge_float(&fForge, *p.bpm);
-        lv2_atom_forge_pop(&fForge, &object);
+        lv2_atom_forge_pop(&fForge, &fObject);
     }
 
     // Audio thread, no allocation: runs one block, then empties the sequence
@@ -239,6 +238,9 @@ private:
     std::vector<uint64_t> fSequence; // 64-bit aligned, as LV2 asks
     LV2_Atom_Forge fForge;
     LV2_Atom_Forge_Frame fFrame;
+    // A member, not a local: GCC for 32-bit Arm takes the forge keeping a local
+    // frame's address until the pop for a dangling pointer.
+    LV2_Atom_Forge_Frame fObject;
     float fControls[5];
     bool fCvDiffers = false;
 };
