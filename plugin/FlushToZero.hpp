@@ -32,36 +32,11 @@ public:
 
 private:
     const uint32_t fSaved;
-#elif defined(VORNA_FLUSH_TO_ZERO_FPCR)
-    // FPCR.FZ, which covers both results and inputs.
-    static constexpr uint64_t bits = 0x1000000;
-
-    ScopedFlushToZero() noexcept : fSaved(read())
-    {
-        write(fSaved | bits);
-    }
-    ~ScopedFlushToZero()
-    {
-        write(fSaved);
-    }
-
-private:
-    static uint64_t read() noexcept
-    {
-        uint64_t value;
-        __asm__ __volatile__("mrs %0, fpcr" : "=r"(value));
-        return value;
-    }
-    static void write(uint64_t value) noexcept
-    {
-        __asm__ __volatile__("msr fpcr, %0" : : "r"(value) : "memory");
-    }
-
-    const uint64_t fSaved;
-#elif defined(VORNA_FLUSH_TO_ZERO_FPSCR)
-    // FPSCR.FZ, for the VFP's scalar code; NEON always flushes. The register
-    // also holds the comparison flags and the cumulative exception flags, which
-    // come back as they were too.
+#elif defined(VORNA_FLUSH_TO_ZERO_FPCR) || defined(VORNA_FLUSH_TO_ZERO_FPSCR)
+    // Bit 24 (FZ) of FPCR on 64-bit Arm, which covers both results and inputs;
+    // of FPSCR on 32-bit Arm, for the VFP's scalar code (NEON always flushes).
+    // FPSCR also holds the comparison flags and the cumulative exception flags,
+    // which come back as they were too.
     static constexpr uint32_t bits = 0x1000000;
 
     ScopedFlushToZero() noexcept : fSaved(read())
@@ -74,18 +49,33 @@ private:
     }
 
 private:
-    static uint32_t read() noexcept
+#if defined(VORNA_FLUSH_TO_ZERO_FPCR)
+    using Register = uint64_t;
+    static Register read() noexcept
     {
-        uint32_t value;
+        Register value;
+        __asm__ __volatile__("mrs %0, fpcr" : "=r"(value));
+        return value;
+    }
+    static void write(Register value) noexcept
+    {
+        __asm__ __volatile__("msr fpcr, %0" : : "r"(value) : "memory");
+    }
+#else
+    using Register = uint32_t;
+    static Register read() noexcept
+    {
+        Register value;
         __asm__ __volatile__("vmrs %0, fpscr" : "=r"(value));
         return value;
     }
-    static void write(uint32_t value) noexcept
+    static void write(Register value) noexcept
     {
         __asm__ __volatile__("vmsr fpscr, %0" : : "r"(value) : "memory");
     }
+#endif
 
-    const uint32_t fSaved;
+    const Register fSaved;
 #else
     // The one place for every other processor (i386 without SSE, ppc64el,
     // riscv64, s390x ...): no flush-to-zero control is known to this guard, so
