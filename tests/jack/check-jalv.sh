@@ -34,11 +34,15 @@ done
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/vorna-jalv-test.XXXXXX")
 pids=""
+# Last started, first stopped: clients leave the server before it goes, so that
+# it removes their semaphores from /dev/shm.
 stop_all() {
+    reversed=""
     for pid in $pids; do
-        kill "$pid" 2>/dev/null || true
+        reversed="$pid $reversed"
     done
-    for pid in $pids; do
+    for pid in $reversed; do
+        kill "$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
     done
     pids=""
@@ -61,16 +65,27 @@ lv2file -b $period -i "$tmp/preroll.wav" -o "$tmp/expected.wav" \
 
 # No client may start a server of its own or reach another one.
 export JACK_NO_START_SERVER=1 JACK_NO_AUDIO_RESERVATION=1
+# JACK keeps at most 8 servers in its registry in /dev/shm, and frees the entry
+# of one that died without unregistering (killed, or the machine stopped) only
+# when a server of the same name starts. So the names come from a small pool,
+# never one per run, and a name whose server is alive (another run) is passed by.
+start_server() {
+    for slot in 1 2 3 4 5 6 7 8; do
+        server=vorna-test-$slot
+        [ "$(jack_wait -s "$server" -c 2>/dev/null)" = running ] && continue
+        timeout 120 jackd -n "$server" -S -d dummy -r $rate -p $period >"$tmp/jackd.log" 2>&1 &
+        pids="$pids $!"
+        jack_wait -s "$server" -w -t 10 >/dev/null 2>&1 && return 0
+        stop_all
+        break
+    done
+    sed 's/^/    /' "$tmp/jackd.log" 2>/dev/null
+    return 1
+}
 attempt=1
 while :; do
-    server=vorna-test-$$-$attempt
-    export JACK_DEFAULT_SERVER=$server
-    timeout 120 jackd -n "$server" -S -d dummy -r $rate -p $period >"$tmp/jackd.log" 2>&1 &
-    pids="$pids $!"
-    if ! jack_wait -s "$server" -w -t 10 >/dev/null 2>&1; then
-        sed 's/^/    /' "$tmp/jackd.log"
-        skip "JACK cannot start here: jackd -d dummy did not come up within 10 s (its log above)"
-    fi
+    start_server || skip "JACK cannot start here: jackd -d dummy did not come up within 10 s (its log above)"
+    export JACK_DEFAULT_SERVER="$server"
 
     # The console jalv quits when its standard input ends: a FIFO held open here
     # keeps it running.
