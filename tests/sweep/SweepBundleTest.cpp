@@ -6,6 +6,7 @@
 #include "tests/lv2/TestHost.hpp"
 #include "tests/realtime/Lv2Host.hpp"
 #include "tests/sweep/SweepHost.hpp"
+#include "tests/sweep/SweepTool.hpp"
 
 #include "lv2/atom/atom.h"
 #include "lv2/core/lv2.h"
@@ -196,27 +197,6 @@ TEST_F(SweepLilv, RunsThroughLilvWithTheTimeInputUnconnected)
     // 1440 frames at 120 BPM, 4 beats per cycle: 1439 / 96000 of a cycle at the end.
     EXPECT_FLOAT_EQ(audio.back(), float(1439.0 / 96000.0));
     EXPECT_EQ(audio, cv);
-}
-
-// Main thread, allocates: what vorna-sweep writes for these arguments.
-std::vector<float> toolOutput(const std::string& arguments, uint64_t frames)
-{
-    TestHost::TempDir dir;
-    const std::string path = dir.path() + "/sweep.wav";
-    // Through the emulator in a cross build: the shell cannot start the tool itself.
-    const std::string command = std::string(VORNA_EMULATOR " " VORNA_SWEEP_EXE " ") + arguments +
-                                " --length " + std::to_string(double(frames) / 48000.0) +
-                                " --sample-rate 48000 '" + path + "'";
-    if (std::system(command.c_str()) != 0)
-        return {};
-    SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (file == nullptr)
-        return {};
-    std::vector<float> samples(size_t(info.frames));
-    sf_readf_float(file, samples.data(), info.frames);
-    sf_close(file);
-    return samples;
 }
 
 TEST(SweepChain, PhaserFedByVornaSweepSoundsAsFedByTheSweepFile)

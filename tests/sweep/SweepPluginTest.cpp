@@ -3,6 +3,7 @@
 // tool's files and against the position worked out here from the beats.
 
 #include "tests/sweep/SweepHost.hpp"
+#include "tests/sweep/SweepTool.hpp"
 
 #include "tests/lv2/TestHost.hpp"
 #include "tests/realtime/RtGuard.hpp"
@@ -50,27 +51,6 @@ Difference compare(const std::vector<float>& a, const std::vector<float>& b)
             d = {e, i};
     }
     return d;
-}
-
-// Main thread, allocates: what vorna-sweep writes for these arguments.
-std::vector<float> toolOutput(const std::string& arguments, uint64_t frames)
-{
-    TestHost::TempDir dir;
-    const std::string path = dir.path() + "/sweep.wav";
-    // Through the emulator in a cross build: the shell cannot start the tool itself.
-    const std::string command = std::string(VORNA_EMULATOR " " VORNA_SWEEP_EXE " ") + arguments +
-                                " --length " + std::to_string(double(frames) / rate) +
-                                " --sample-rate 48000 '" + path + "'";
-    if (std::system(command.c_str()) != 0)
-        return {};
-    SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (file == nullptr)
-        return {};
-    std::vector<float> samples(size_t(info.frames));
-    sf_readf_float(file, samples.data(), info.frames);
-    sf_close(file);
-    return samples;
 }
 
 // A rising ramp at `cycles`.
