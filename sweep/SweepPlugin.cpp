@@ -249,9 +249,18 @@ private:
         if (u.hasBeatsPerBar)
             next.beatsPerBar = u.beatsPerBar;
 
+        // A negative bar, or a bar beat outside the bar, is no place in a song:
+        // jalv under JACK passes on such garbage (bar -2^31) in the cycle that
+        // starts the transport after a locate. The object then tells no song
+        // position at all, not even through its frame; its tempo and speed
+        // still count.
+        const bool nowhere = (u.hasBar && u.bar < 0.0) ||
+                             (u.hasBarBeat && !(u.barBeat >= 0.0 && u.barBeat <= next.beatsPerBar));
         double beat = now;
         if (u.hasBeat)
             beat = u.beat;
+        else if (nowhere)
+            beat = now;
         else if (u.hasBar && u.hasBarBeat)
             beat = u.bar * next.beatsPerBar + u.barBeat;
         else if (u.hasFrame)
@@ -402,6 +411,8 @@ LV2_Handle instantiate(const LV2_Descriptor*, double sampleRate, const char*,
     const LV2_URID_Map* map = nullptr;
     const LV2_Options_Option* options = nullptr;
     for (const LV2_Feature* const* f = features; f != nullptr && *f != nullptr; ++f) {
+        if ((*f)->URI == nullptr)
+            continue; // a careless host's entry that names nothing
         if (std::strcmp((*f)->URI, LV2_URID__map) == 0)
             map = static_cast<const LV2_URID_Map*>((*f)->data);
         else if (std::strcmp((*f)->URI, LV2_OPTIONS__options) == 0)

@@ -389,12 +389,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         options[0].size = sizeof(int64_t);
     const LV2_Feature mapFeature{LV2_URID__map, &h.lv2Map};
     const LV2_Feature optionsFeature{LV2_OPTIONS__options, options};
-    const LV2_Feature* features[3] = {nullptr, nullptr, nullptr};
+    // A careless host's entries without a URI, before and after the others.
+    const LV2_Feature noUri{nullptr, nullptr};
+    const LV2_Feature noUriWithData{nullptr, &h.lv2Map};
+    const LV2_Feature* features[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
     int f = 0;
+    if (flags & 32)
+        features[f++] = &noUri;
     if (flags & 1)
         features[f++] = &mapFeature;
     if (flags & 2)
         features[f++] = &optionsFeature;
+    if (flags & 64)
+        features[f++] = &noUriWithData;
 
     // The plugin believes the told size only as an Int of four bytes.
     const bool believed = (flags & 2) && !(flags & 24) && capacity > 0;

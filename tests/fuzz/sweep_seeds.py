@@ -25,7 +25,8 @@ KEY = dict(frame=0, speed=1, bar=2, barBeat=3, beat=4, beatsPerBar=5, bpm=6, fra
 TYPE = dict(Int=0, Long=1, Float=2, Double=3, String=4, junk=5)
 FRAMES = dict(f0=0, f1=1, f2=2, f7=3, f64=4, f256=5, f1000=6, f4095=7, f4096=8)
 CONTROL = dict(shape=0, sync=1, beats=2, rate=3, phase=4)
-FLAG = dict(map=1, options=2, broken_map=4, long_option=8, wide_option=16)
+FLAG = dict(map=1, options=2, broken_map=4, long_option=8, wide_option=16, no_uri_first=32,
+            no_uri_last=64)
 
 
 def value(kind):
@@ -132,6 +133,12 @@ SEEDS = {
                                   capacity=100) + rolling(0, value('one')) + run(),
     'no-map': start(flags=FLAG['options']) + run(),
     'broken-map': start(flags=FLAG['map'] | FLAG['broken_map']) + run(),
+    'careless-features': start(flags=FLAG['no_uri_first'] | FLAG['map'] | FLAG['options']
+                               | FLAG['no_uri_last']) + rolling(0, value('one')) + run(),
+    'no-place-in-the-song': start() + rolling(0, value('one')) + run()
+    + position(7, ('bar', value('lmin'), 'Long'), ('barBeat', value('minus_huge'), 'Float'),
+               ('speed', value('zero'), 'Float'), ('frame', value('huge'), 'Long'))
+    + position(9, ('bar', value('one'), 'Long'), ('barBeat', scaled(9), 'Float')) + run(),
     'hostile-rates': start(rate=2) + rolling(0, value('one')) + run('f4096')
     + ACTIVATE + run() + DEACTIVATE,
     'extreme-controls': start() + control('shape', value('nan')) + control('beats', value('zero'))

@@ -207,6 +207,86 @@ TEST(SweepPlugin, TempoChangeAndLocateApplyFromTheirFrameInTheBlock)
     }
 }
 
+TEST(SweepPlugin, APositionThatIsNoPlaceInTheSongDoesNotMoveIt)
+{
+    // Rolling at 120 BPM from the start; at frame 6000 (mid-block) an object whose
+    // bar or bar beat is no place in a song, then at 8192 a locate to beat 50.
+    // The object's sound fields still count: jalv's speed 0 holds the sweep.
+    const uint64_t frames = 12288, odd = 6000, locate = 8192;
+    const double held = double(odd) / 24000.0;
+    struct Case
+    {
+        const char* what;
+        Position position;
+        double speed;
+    };
+    Position jalv; // the Starting cycle after a locate while rolling, as jalv 1.6.6 sends it
+    jalv.frame = 480000, jalv.speed = 0.0f, jalv.bar = std::numeric_limits<int32_t>::min(),
+    jalv.barBeat = -2.1486e9f, jalv.beatsPerBar = 4.0f, jalv.bpm = 120.0f;
+    Position pastTheBar = SweepHost::rolling(480000.0, rate);
+    pastTheBar.beat.reset(), pastTheBar.barBeat = 4.5f;
+    Position beforeTheBar = pastTheBar;
+    beforeTheBar.barBeat = -0.25f;
+    Position negativeBar = pastTheBar;
+    negativeBar.bar = -3, negativeBar.barBeat = 1.0f;
+    const Case cases[] = {
+        {"jalv's starting cycle", jalv, 0.0},
+        {"bar beat past the bar", pastTheBar, 1.0},
+        {"negative bar beat", beforeTheBar, 1.0},
+        {"negative bar", negativeBar, 1.0},
+    };
+    Position there;
+    there.beat = 50.0, there.bpm = 120.0f, there.speed = 1.0f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Instance sweep(rate, 1024);
+        sweep.activate();
+        const std::vector<float> ours = sweep.render(
+            frames, 1024, {{0, SweepHost::rolling(0, rate)}, {odd, c.position}, {locate, there}});
+        const Difference d = compare(ours, fromBeats(frames, 4.0, 0.0, [&](uint64_t i) {
+                                         if (i < odd)
+                                             return double(i) / 24000.0;
+                                         if (i < locate)
+                                             return held + c.speed * double(i - odd) / 24000.0;
+                                         return 50.0 + double(i - locate) / 24000.0;
+                                     }));
+        EXPECT_LE(d.most, 1e-6) << "at frame " << d.at;
+    }
+}
+
+TEST(SweepPlugin, RampsFollowTheBarLinesThroughAMeterChange)
+{
+    // As Ardour sends it: bar, bar beat, meter and tempo at the first frame of
+    // every block, never time:beat. 4/4 for bars 0 to 7, then 3/4; with 3 beats
+    // per cycle every ramp after the change starts on a bar line.
+    const uint32_t block = 256;
+    const uint64_t frames = 48 * 24000; // to beat 48
+    const double changeBeat = 32.0;
+    std::vector<Event> events;
+    for (uint64_t at = 0; at < frames; at += block) {
+        const double beat = double(at) / 24000.0;
+        const double perBar = beat < changeBeat ? 4.0 : 3.0;
+        const double bar = beat < changeBeat ? std::floor(beat / 4.0)
+                                             : 8.0 + std::floor((beat - changeBeat) / 3.0);
+        const double barStart = beat < changeBeat ? bar * 4.0 : changeBeat + (bar - 8.0) * 3.0;
+        Position p;
+        p.frame = int64_t(at), p.speed = 1.0f, p.bar = int64_t(bar);
+        p.barBeat = float(beat - barStart), p.beatsPerBar = float(perBar), p.bpm = 120.0f;
+        events.push_back({at, p});
+    }
+    Instance sweep(rate, block);
+    sweep.control(Port::beats) = 3.0f;
+    sweep.activate();
+    const std::vector<float> ours = sweep.render(frames, block, events);
+    const Difference d =
+        compare(ours, fromBeats(frames, 3.0, 0.0, [&](uint64_t i) {
+                    const double beat = double(i) / 24000.0;
+                    // In 3/4, a cycle is a bar: the beat within it.
+                    return beat < changeBeat ? beat : std::fmod(beat - changeBeat, 3.0);
+                }));
+    EXPECT_LE(d.most, 1e-6) << "at frame " << d.at;
+}
+
 TEST(SweepPlugin, EventsStampedOutsideTheBlockOrOutOfOrderLandInsideIt)
 {
     // A host's stamps are clamped into the block and never run backwards: before
@@ -437,6 +517,47 @@ TEST(SweepPlugin, ControlsOutsideTheirRangesAreClamped)
         for (const float v : odd.render(30000, 512))
             ASSERT_TRUE(v >= 0.0f && v <= 1.0f) << hz;
     }
+}
+
+TEST(SweepPlugin, NeedsOnlyAWorkingMapAmongCarelessFeatures)
+{
+    TestHost::UridMap map;
+    LV2_URID_Map withoutFunction{nullptr, nullptr};
+    const LV2_Feature noUri{nullptr, nullptr}, noUriWithData{nullptr, &withoutFunction};
+    const LV2_Feature brokenMap{LV2_URID__map, &withoutFunction};
+    const LV2_Feature mapWithoutData{LV2_URID__map, nullptr};
+    const LV2_Feature realTime{LV2_CORE__hardRTCapable, nullptr};
+    struct Case
+    {
+        const char* what;
+        std::vector<const LV2_Feature*> features;
+        bool instantiates;
+    };
+    const Case cases[] = {
+        {"the map", {map.feature()}, true},
+        {"the map among features without a URI", {&noUri, map.feature(), &noUriWithData}, true},
+        {"features without a URI only", {&noUri, &noUriWithData}, false},
+        {"no features", {}, false},
+        {"a map without its function", {&realTime, &brokenMap}, false},
+        {"a map feature without its map", {&mapWithoutData}, false},
+    };
+    const LV2_Descriptor* const d = SweepHost::descriptor();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<const LV2_Feature*> list = c.features;
+        list.push_back(nullptr);
+        const LV2_Handle handle = d->instantiate(d, rate, "", list.data());
+        EXPECT_EQ(handle != nullptr, c.instantiates);
+        if (handle != nullptr) {
+            float out[64];
+            d->connect_port(handle, Port::audioOut, out);
+            d->activate(handle);
+            d->run(handle, 64);
+            EXPECT_EQ(out[0], 0.0f);
+            d->cleanup(handle);
+        }
+    }
+    EXPECT_EQ(d->instantiate(d, rate, "", nullptr), nullptr);
 }
 
 TEST(SweepPlugin, RunAllocatesLocksAndPrintsNothing)
