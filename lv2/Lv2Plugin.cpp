@@ -2,6 +2,7 @@
 // options, port connection, the run cycle and the options interface.
 #include "lv2/Lv2Instance.hpp"
 
+#include "dsp/simd/FloatingPointMode.hpp"
 #include "framework/Diagnostics.hpp"
 #include "plugin/PluginInfo.hpp"
 
@@ -177,6 +178,9 @@ void activate(LV2_Handle handle)
 // LV2 "audio" class; allocates nothing.
 void run(LV2_Handle handle, uint32_t sampleCount)
 {
+    // A host may have unmasked floating-point exceptions, and the first of its
+    // values is compared a few lines below: masked from here to the end.
+    const VornaSimd::ScopedFloatingPointMode<VornaSimd::Denormals::kept> noTraps;
     Lv2Instance* const self = static_cast<Lv2Instance*>(handle);
     Framework::PluginAdapter& adapter = self->fAdapter;
 
