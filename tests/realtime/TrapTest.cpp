@@ -136,6 +136,52 @@ TEST_P(HostUnmasksExceptions, NoValueItSendsTrapsIt)
     }
 }
 
+// A new rate through the options interface, with the exceptions unmasked.
+void changeRateUnmasked(float rate)
+{
+    Instance p(48000.0, 256);
+    const auto* const options = static_cast<const LV2_Options_Interface*>(
+        Lv2Host::descriptor()->extension_data(LV2_OPTIONS__interface));
+    const LV2_Options_Option change[] = {{LV2_OPTIONS_INSTANCE, 0,
+                                          p.uridMap().map(LV2_PARAMETERS__sampleRate),
+                                          sizeof(float), p.uridMap().map(LV2_ATOM__Float), &rate},
+                                         {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
+    const HostTraps::Unmasked traps;
+    options->set(p.handle(), change);
+    p.activate();
+    p.run(256);
+}
+
+// The other entry points that compute with a host's numbers: the sample rate
+// given to instantiate and through the options interface.
+TEST(HostTraps, NoSampleRateTrapsInstantiateOrTheOptionsInterface)
+{
+    if (!HostTraps::delivered())
+        GTEST_SKIP() << "this processor (or its emulator) delivers no trapped exceptions";
+    const double dinf = std::numeric_limits<double>::infinity();
+    for (double rate : {double(nan), dinf, -dinf, 1e300, 1e-310, 0.0, -1.0, 1.0, 8e9}) {
+        SCOPED_TRACE(::testing::Message() << "instantiated at " << rate);
+        EXPECT_EXIT(
+            {
+                const HostTraps::Unmasked traps;
+                Instance p(rate, 256);
+                p.activate();
+                p.run(256);
+                std::_Exit(0);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
+    for (float rate : {nan, inf, -inf, fmax, denorm, 0.0f, -1.0f, 1.0f}) {
+        SCOPED_TRACE(::testing::Message() << "changed to " << rate);
+        EXPECT_EXIT(
+            {
+                changeRateUnmasked(rate);
+                std::_Exit(0);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Kernels, HostUnmasksExceptions, ::testing::ValuesIn(reachableKernels()),
                          [](const auto& info) { return std::string(info.param.name); });
 
