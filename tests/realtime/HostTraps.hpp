@@ -4,7 +4,6 @@
 // kills it with SIGFPE.
 #pragma once
 
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,7 +16,9 @@ constexpr int exceptions = FE_ALL_EXCEPT & ~FE_INEXACT;
 
 // Whether this processor delivers trapped exceptions at all: most Arm cores
 // leave the trap enables unimplemented, and neither qemu-user nor valgrind
-// delivers any. Asked once, of a child process that unmasks and divides 0 by 0.
+// delivers any. Asked once, of a child process that unmasks and divides 0 by 0:
+// it dies of SIGFPE, or exits with AddressSanitizer's report of it, where they
+// are delivered.
 inline bool delivered()
 {
     static const bool answer = [] {
@@ -32,7 +33,7 @@ inline bool delivered()
         int status = 0;
         if (child < 0 || waitpid(child, &status, 0) != child)
             return false;
-        return WIFSIGNALED(status) && WTERMSIG(status) == SIGFPE;
+        return !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }();
     return answer;
 }
