@@ -1,6 +1,6 @@
 // A host that unmasks floating-point exceptions survives whatever it sends:
-// non-finite and huge audio, sweep and control values, on every path of run.
-// Built twice: against the built module, which runs the kernel its init picks
+// non-finite and huge audio, sweep and control values, on every path of run,
+// and any sample rate. Built twice: against the built module, which runs the kernel its init picks
 // here, and linked with the module's own objects, where each kernel this
 // machine runs is picked in turn.
 
@@ -79,6 +79,7 @@ void playUnmasked(const Hostile& h, float enable)
     constexpr uint32_t block = 256;
     Instance p(48000.0, block);
     p.control(Port::enable) = enable;
+    const float plain = h.port >= Port::enable ? p.control(h.port) : 0.0f;
     Lv2Host::Noise noise(7);
     auto signal = [&] {
         noise.fill(p.buffer(Port::inLeft), block);
@@ -105,7 +106,7 @@ void playUnmasked(const Hostile& h, float enable)
             else
                 p.control(h.port) = h.value;
         } else if (h.port >= Port::enable) {
-            p.control(h.port) = 50.0f; // in range for every control
+            p.control(h.port) = plain;
         }
         p.run(block);
     }
