@@ -2,6 +2,7 @@
 // options, port connection, the run cycle and the options interface.
 #include "lv2/Lv2Instance.hpp"
 
+#include "dsp/simd/FloatingPointMode.hpp"
 #include "framework/Diagnostics.hpp"
 #include "plugin/PluginInfo.hpp"
 
@@ -70,6 +71,9 @@ inline bool holds(const LV2_Options_Option& option, LV2_URID type, uint32_t size
 LV2_Handle instantiate(const LV2_Descriptor*, double sampleRate, const char*,
                        const LV2_Feature* const* features)
 {
+    // The rate may be anything (NaN, 0, 1e300) in a host that unmasked
+    // floating-point exceptions; the engine's set-up computes with it.
+    const VornaSimd::ScopedFloatingPointMode<VornaSimd::Denormals::kept> noTraps;
     if (features == nullptr || features[0] == nullptr) {
         Framework::printError("Options feature missing, cannot continue!");
         return nullptr;
@@ -177,6 +181,9 @@ void activate(LV2_Handle handle)
 // LV2 "audio" class; allocates nothing.
 void run(LV2_Handle handle, uint32_t sampleCount)
 {
+    // A host may have unmasked floating-point exceptions, and the first of its
+    // values is compared a few lines below: masked from here to the end.
+    const VornaSimd::ScopedFloatingPointMode<VornaSimd::Denormals::kept> noTraps;
     Lv2Instance* const self = static_cast<Lv2Instance*>(handle);
     Framework::PluginAdapter& adapter = self->fAdapter;
 
@@ -235,6 +242,8 @@ uint32_t optionsGet(LV2_Handle, LV2_Options_Option*)
 // LV2 "instantiation" class; allocates nothing itself (the host's map may).
 uint32_t optionsSet(LV2_Handle handle, const LV2_Options_Option* options)
 {
+    // A new rate is checked and set up with, as in instantiate.
+    const VornaSimd::ScopedFloatingPointMode<VornaSimd::Denormals::kept> noTraps;
     Lv2Instance* const self = static_cast<Lv2Instance*>(handle);
     const LV2_URID_Map* const map = self->fHostMap;
     const LV2_URID atomInt = self->fUridTable[lv2UridAtomInt];

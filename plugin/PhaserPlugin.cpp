@@ -1,7 +1,7 @@
 #include "plugin/PhaserPlugin.hpp"
 
+#include "dsp/simd/FloatingPointMode.hpp"
 #include "framework/Diagnostics.hpp"
-#include "plugin/FlushToZero.hpp"
 #include "plugin/PhaserShared.hpp"
 #include "plugin/PluginInfo.hpp"
 
@@ -153,7 +153,7 @@ void PhaserPlugin::run(const float** inputs, float** outputs, uint32_t frames)
         fFullyBypassed = false;
     }
 
-    const ScopedFlushToZero flushToZero;
+    const VornaSimd::ScopedFloatingPointMode<VornaSimd::Denormals::flushedToZero> flushToZero;
     fDsp.process(inputs[0], inputs[1], inputs[2], outputs[0], outputs[1],
                  static_cast<int32_t>(frames));
 }

@@ -7,6 +7,7 @@
 // and speed, so a host that sends a position only when something changes and a
 // host that sends one every block give the same sweep.
 
+#include "dsp/simd/FloatingPointMode.hpp"
 #include "sweep/Shape.hpp"
 
 #include "lv2/atom/atom.h"
@@ -132,6 +133,10 @@ public:
     // Audio thread, no allocation.
     void run(uint32_t frames) noexcept
     {
+        // No host value may trap into a host that unmasked floating-point
+        // exceptions. Denormals stay: there is no recursion for them to linger
+        // in, and flushing them would part the samples from vorna-sweep's.
+        const VornaSimd::ScopedFloatingPointMode<VornaSimd::Denormals::kept> noTraps;
         const float* const shapeIn = control(portShape);
         const float shapeNumber = shapeIn != nullptr ? *shapeIn : 0.0f;
         // The shape counts by its nearest whole number; NaN picks the first.

@@ -3,7 +3,7 @@
 // the same equations for comparison.
 #include "dsp/VornaPhaserDsp.hpp"
 #include "dsp/VornaPhaserDspInternal.hpp"
-#include "plugin/FlushToZero.hpp"
+#include "dsp/simd/FloatingPointMode.hpp"
 #include "tests/dsp/PhaserReference.hpp"
 
 #include <benchmark/benchmark.h>
@@ -63,7 +63,7 @@ void engine(benchmark::State& state, VornaPhaserDspDetail::KernelChoice choice)
     dsp.init(rateHz);
     VornaPhaserDspDetail::setKernelChoice(VornaPhaserDspDetail::KernelChoice::automatic);
     // The caller (the plugin) runs the engine with denormals flushed.
-    const ScopedFlushToZero flushToZero;
+    const VornaSimd::ScopedFloatingPointMode<VornaSimd::Denormals::flushedToZero> flushToZero;
     size_t at = 0;
     timeFrames(state, frames, [&] {
         if (at + frames > s.left.size())
@@ -81,7 +81,7 @@ void plainLoop(benchmark::State& state)
     PhaserReference::Phaser plain;
     plain.stereoPhase = 90;
     plain.init(rateHz);
-    const ScopedFlushToZero flushToZero;
+    const VornaSimd::ScopedFloatingPointMode<VornaSimd::Denormals::flushedToZero> flushToZero;
     size_t at = 0;
     timeFrames(state, frames, [&] {
         if (at + frames > s.left.size())

@@ -45,6 +45,7 @@ enum Port : uint32_t
 };
 constexpr uint32_t controlCount = 6;
 
+#if defined(VORNA_MODULE_PATH)
 // Main thread, allocates: loads the module once; aborts when it is missing, since
 // nothing else could be tested then.
 inline const LV2_Descriptor* descriptor()
@@ -63,6 +64,13 @@ inline const LV2_Descriptor* descriptor()
     }();
     return desc;
 }
+#else
+// Linked with the module's own objects: the same entry point, in this process.
+inline const LV2_Descriptor* descriptor()
+{
+    return lv2_descriptor(0);
+}
+#endif
 
 // A fixed URID table; mapping allocates nothing.
 class UridMap

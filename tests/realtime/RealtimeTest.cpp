@@ -234,8 +234,10 @@ void setFpMode(uint64_t mode)
 {
     _mm_setcsr(uint32_t(mode));
 }
-// Masks all, then: FTZ, DAZ, both, each rounding mode, everything at once.
-const uint64_t hostModes[] = {0x1F80, 0x9F80, 0x1FC0, 0x9FC0, 0x3F80, 0x5F80, 0x7F80, 0xFFC0};
+// Masks all, then: FTZ, DAZ, both, each rounding mode, everything at once; and
+// unmasked exceptions: all but inexact (feenableexcept), invalid alone, all.
+const uint64_t hostModes[] = {0x1F80, 0x9F80, 0x1FC0, 0x9FC0, 0x3F80, 0x5F80,
+                              0x7F80, 0xFFC0, 0x1100, 0x1F00, 0x0000};
 #elif defined(__aarch64__)
 uint64_t fpMode()
 {
@@ -247,8 +249,9 @@ void setFpMode(uint64_t mode)
 {
     __asm__ volatile("msr fpcr, %0" : : "r"(mode));
 }
-// Default, flush-to-zero, each rounding mode, default-NaN.
-const uint64_t hostModes[] = {0x0, 0x1000000, 0x400000, 0x800000, 0xC00000, 0x2000000};
+// Default, flush-to-zero, each rounding mode, default-NaN, every trap enabled
+// (where the core implements trap enables; elsewhere they read back as 0).
+const uint64_t hostModes[] = {0x0, 0x1000000, 0x400000, 0x800000, 0xC00000, 0x2000000, 0x9F00};
 #elif defined(__arm__) && defined(__ARM_FP)
 // FPSCR also holds the comparison flags (NZCV), saturation (QC) and the sticky
 // exception flags, which any comparison or arithmetic changes; compare the rest.
@@ -262,8 +265,9 @@ void setFpMode(uint64_t mode)
 {
     __asm__ volatile("vmsr fpscr, %0" : : "r"(uint32_t(mode)));
 }
-// Default, flush-to-zero, each rounding mode, default-NaN.
-const uint64_t hostModes[] = {0x0, 0x1000000, 0x400000, 0x800000, 0xC00000, 0x2000000};
+// Default, flush-to-zero, each rounding mode, default-NaN, every trap enabled
+// (where the core implements trap enables; elsewhere they read back as 0).
+const uint64_t hostModes[] = {0x0, 0x1000000, 0x400000, 0x800000, 0xC00000, 0x2000000, 0x9F00};
 #else
 uint64_t fpMode()
 {
@@ -303,11 +307,12 @@ TEST(RealTime, HostFloatingPointModeIsTheSameAfterRun)
             p.control(Port::enable) = path.enable;
             p.activate();
             setFpMode(mode);
+            const uint64_t host = fpMode(); // as the processor took it
             p.run(path.frames);
             p.run(path.frames);
             const uint64_t after = fpMode();
             setFpMode(saved);
-            EXPECT_EQ(after, mode) << std::hex << after;
+            EXPECT_EQ(after, host) << std::hex << after;
         }
     }
 #else

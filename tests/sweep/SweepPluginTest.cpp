@@ -6,6 +6,7 @@
 #include "tests/sweep/SweepTool.hpp"
 
 #include "tests/lv2/TestHost.hpp"
+#include "tests/realtime/HostTraps.hpp"
 #include "tests/realtime/RtGuard.hpp"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -601,6 +604,76 @@ TEST(SweepPlugin, RunAllocatesLocksAndPrintsNothing)
         });
         EXPECT_GT(made.allocations, 0);
         EXPECT_GT(made.releases, 0);
+    }
+}
+
+// A host that unmasks floating-point exceptions survives every control value and
+// every finite position it can send, in both modes; each case runs in a child.
+TEST(SweepPlugin, NoValueItIsSentTrapsAHostThatUnmasksExceptions)
+{
+    if (!HostTraps::delivered())
+        GTEST_SKIP() << "this processor (or its emulator) delivers no trapped exceptions";
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float fmax = std::numeric_limits<float>::max();
+    const float denorm = std::numeric_limits<float>::denorm_min();
+    // The block with the hostile value, and one after it.
+    auto play = [](float mode, const std::function<void(Instance&)>& hostile) {
+        Instance sweep(rate, 512);
+        sweep.control(Port::sync) = mode;
+        sweep.activate();
+        sweep.run(512);
+        const HostTraps::Unmasked traps;
+        hostile(sweep);
+        sweep.run(512);
+        sweep.run(512);
+    };
+    for (const float mode : {SweepHost::tempoSync, SweepHost::freeRun}) {
+        for (const uint32_t port :
+             {Port::shape, Port::sync, Port::beats, Port::rate, Port::phase}) {
+            for (const float value : {nan, -nan, inf, -inf, fmax, -fmax, denorm, -denorm}) {
+                char what[64];
+                std::snprintf(what, sizeof what, "mode %g, port %u = %g", double(mode), port,
+                              double(value));
+                SCOPED_TRACE(what);
+                EXPECT_EXIT(
+                    {
+                        play(mode, [&](Instance& s) { s.control(port) = value; });
+                        std::_Exit(0);
+                    },
+                    ::testing::ExitedWithCode(0), "");
+            }
+        }
+    }
+    // Positions that pass every check on their values.
+    struct Odd
+    {
+        const char* what;
+        Position position;
+    };
+    std::vector<Odd> positions(6);
+    positions[0].what = "a hair after the start, held";
+    positions[0].position.beat = 1e-300, positions[0].position.speed = 0.0f;
+    positions[1].what = "the smallest tempo";
+    positions[1].position.bpm = denorm;
+    positions[2].what = "the smallest speed";
+    positions[2].position.speed = denorm;
+    positions[3].what = "the largest beat, tempo and speed";
+    positions[3].position.beat = 4503599627370496.0, positions[3].position.bpm = 1e5f;
+    positions[3].position.speed = 1000.0f;
+    positions[4].what = "the largest bar, bar beat and bar length";
+    positions[4].position.bar = std::numeric_limits<int64_t>::max();
+    positions[4].position.barBeat = fmax, positions[4].position.beatsPerBar = fmax;
+    positions[5].what = "the last song frame";
+    positions[5].position.frame = std::numeric_limits<int64_t>::max();
+    for (const Odd& odd : positions) {
+        SCOPED_TRACE(odd.what);
+        EXPECT_EXIT(
+            {
+                play(SweepHost::tempoSync, [&](Instance& s) { s.addPosition(0, odd.position); });
+                std::_Exit(0);
+            },
+            ::testing::ExitedWithCode(0), "");
     }
 }
 

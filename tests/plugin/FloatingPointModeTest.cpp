@@ -1,0 +1,175 @@
+#include "dsp/simd/FloatingPointMode.hpp"
+#include "plugin/PhaserPlugin.hpp"
+#include "tests/plugin/PhaserBlock.hpp"
+
+#include "tests/framework/CreationValues.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#if defined(VORNA_FP_MODE_SSE)
+#include <xmmintrin.h>
+#endif
+
+namespace {
+
+using VornaSimd::Denormals;
+using VornaSimd::ScopedFloatingPointMode;
+
+#if defined(VORNA_FP_MODE_SSE)
+uint64_t readControl()
+{
+    return _mm_getcsr();
+}
+void writeControl(uint64_t value)
+{
+    _mm_setcsr(static_cast<unsigned>(value));
+}
+// Default, round toward zero, round up with the invalid flag already raised, the
+// flush bits already on, only denormals-are-zero on, and a host's unmasked
+// exceptions: all but inexact (feenableexcept), invalid alone with its flag
+// raised, every one: each must come back as it was.
+const std::vector<uint64_t> startingStates = {0x1f80, 0x7f80, 0x5f81, 0x9fc0, 0x1fc0,
+                                              0x9f80, 0x1100, 0x1f01, 0x0000};
+// The exception flags too must come back: nothing outside the guard raises them.
+constexpr uint64_t statusBits = 0;
+#elif defined(VORNA_FP_MODE_FPCR)
+uint64_t readControl()
+{
+    uint64_t value;
+    __asm__ __volatile__("mrs %0, fpcr" : "=r"(value));
+    return value;
+}
+void writeControl(uint64_t value)
+{
+    __asm__ __volatile__("msr fpcr, %0" : : "r"(value) : "memory");
+}
+// Default, round toward zero, round up, flush already on, every trap enabled,
+// the invalid trap alone (on cores that implement trap enables; elsewhere these
+// read back without them).
+const std::vector<uint64_t> startingStates = {0x0,       0xc00000, 0x400000,
+                                              0x1000000, 0x9f00,   0x1000100};
+constexpr uint64_t statusBits = 0; // kept in FPSR, not here
+#elif defined(VORNA_FP_MODE_FPSCR)
+uint64_t readControl()
+{
+    uint32_t value;
+    __asm__ __volatile__("vmrs %0, fpscr" : "=r"(value));
+    return value;
+}
+void writeControl(uint64_t value)
+{
+    __asm__ __volatile__("vmsr fpscr, %0" : : "r"(static_cast<uint32_t>(value)) : "memory");
+}
+// Default, round toward zero, round up, default NaN on, flush already on, every
+// trap enabled, the invalid trap alone (read back without them on cores that
+// do not implement trap enables).
+const std::vector<uint64_t> startingStates = {0x0,       0xc00000, 0x400000, 0x2000000,
+                                              0x1000000, 0x9f00,   0x100};
+// Comparison flags (NZCV), saturation (QC) and the cumulative exception flags:
+// any floating-point comparison outside the guard, such as the bypass test,
+// changes them.
+constexpr uint64_t statusBits = 0xf800009f;
+#else
+uint64_t readControl()
+{
+    return 0;
+}
+void writeControl(uint64_t) {}
+const std::vector<uint64_t> startingStates = {0};
+constexpr uint64_t statusBits = 0;
+#endif
+
+// Puts the test thread's floating-point state back whatever a test did.
+class FloatingPointMode : public WithCreationValues
+{
+protected:
+    FloatingPointMode() : WithCreationValues(4800) {}
+    void SetUp() override { fSaved = readControl(); }
+    void TearDown() override { writeControl(fSaved); }
+
+private:
+    uint64_t fSaved = 0;
+};
+
+float timesOne(float value)
+{
+    volatile float one = 1.0f;
+    return value * one;
+}
+
+// The state as the processor took it: trap enables that a core does not
+// implement read back as zero.
+uint64_t hostState(uint64_t state)
+{
+    writeControl(state);
+    const uint64_t host = readControl();
+    writeControl(startingStates[0]);
+    return host;
+}
+
+template <Denormals denormals> void checkScope()
+{
+    using Scope = ScopedFloatingPointMode<denormals>;
+    volatile float denormal = 1e-39f;
+    for (uint64_t state : startingStates) {
+        const uint64_t host = hostState(state);
+        SCOPED_TRACE(host);
+        writeControl(host);
+        uint64_t inside = 0;
+        float product = -1.0f;
+        {
+            const Scope scope;
+            inside = readControl();
+            product = timesOne(denormal);
+        }
+        const uint64_t after = readControl();
+        writeControl(startingStates[0]);
+        EXPECT_EQ(inside & ~statusBits,
+                  ((host | Scope::setBits) & ~uint64_t(Scope::clearedBits)) & ~statusBits);
+        // Denormals are zero where the scope flushes them or the host already did.
+        const bool hostFlushes =
+            (host & ScopedFloatingPointMode<Denormals::flushedToZero>::setBits &
+             ~uint64_t(Scope::setBits)) != 0;
+        if (Scope::flushesDenormals || hostFlushes) {
+            EXPECT_EQ(product, 0.0f);
+        } else {
+            EXPECT_NE(product, 0.0f);
+        }
+        EXPECT_EQ(after, host);
+    }
+    EXPECT_NE(timesOne(denormal), 0.0f); // and denormals are back outside the scope
+}
+
+} // namespace
+
+// Every exception masked inside, with denormals flushed or kept; outside, the
+// state exactly as it was, exception masks or trap enables and flags included.
+TEST_F(FloatingPointMode, ScopeMasksExceptionsAndRestoresTheState)
+{
+    checkScope<Denormals::flushedToZero>();
+    checkScope<Denormals::kept>();
+}
+
+TEST_F(FloatingPointMode, RunLeavesTheControlStateAsItFoundIt)
+{
+    // Both paths: the engine's (which switches flush-to-zero on) and the copy.
+    for (float bypass : {0.0f, 1.0f}) {
+        for (uint64_t state : startingStates) {
+            const uint64_t host = hostState(state);
+            SCOPED_TRACE(std::to_string(bypass) + " " + std::to_string(host));
+            PhaserPlugin plugin;
+            plugin.setParameterValue(0, bypass);
+            PhaserBlock block;
+            block.next();
+            block.fillSweep(1e-39f); // denormal input as well
+            writeControl(host);
+            block.run(plugin);
+            const uint64_t after = readControl();
+            writeControl(startingStates[0]);
+            EXPECT_EQ(after & ~statusBits, host);
+        }
+    }
+}
