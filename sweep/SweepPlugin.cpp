@@ -411,6 +411,8 @@ private:
 LV2_Handle instantiate(const LV2_Descriptor*, double sampleRate, const char*,
                        const LV2_Feature* const* features)
 {
+    // A NaN rate fails the comparison below, which must not trap the host.
+    const VornaSimd::ScopedFloatingPointMode<VornaSimd::Denormals::kept> noTraps;
     if (!(sampleRate >= minSampleRate) || !std::isfinite(sampleRate))
         return nullptr;
     const LV2_URID_Map* map = nullptr;

@@ -675,6 +675,28 @@ TEST(SweepPlugin, NoValueItIsSentTrapsAHostThatUnmasksExceptions)
             },
             ::testing::ExitedWithCode(0), "");
     }
+    // Sample rates no host should give, refused or taken without a trap.
+    TestHost::UridMap map;
+    const LV2_Feature* const features[] = {map.feature(), nullptr};
+    const LV2_Descriptor* const d = SweepHost::descriptor();
+    const double dnan = std::numeric_limits<double>::quiet_NaN();
+    const double dinf = std::numeric_limits<double>::infinity();
+    for (const double hostileRate : {dnan, -dnan, dinf, -dinf, 0.0, -1.0, 1e-300, 1e300,
+                                     std::numeric_limits<double>::denorm_min()}) {
+        SCOPED_TRACE("sample rate " + std::to_string(hostileRate));
+        EXPECT_EXIT(
+            {
+                const HostTraps::Unmasked traps;
+                const LV2_Handle handle = d->instantiate(d, hostileRate, "", features);
+                if (handle != nullptr) {
+                    d->activate(handle);
+                    d->run(handle, 64);
+                    d->cleanup(handle);
+                }
+                std::_Exit(0);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
 }
 
 // A sequence written byte by byte, for atoms no forge would make.
