@@ -177,6 +177,11 @@ Kernel chooseKernel() noexcept;
 // The choice that names a kernel, automatic for none. Any thread; no allocation.
 KernelChoice kernelChoiceOf(Kernel kernel) noexcept;
 
+// e^x rounded to float, for the poles init() derives from the rate (-208 < x <= 0):
+// the floats libm's expf gives for them, without glibc 2.27's newer expf, which
+// binary bundles for older systems cannot ask for. Any thread; no allocation.
+float poleExp(float x) noexcept;
+
 // The DSP object behind an engine, for inspection by tests.
 mydsp& dspOf(VornaPhaserDsp& engine) noexcept;
 const mydsp& dspOf(const VornaPhaserDsp& engine) noexcept;
