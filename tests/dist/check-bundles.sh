@@ -1,8 +1,8 @@
 #!/bin/sh
 # Checks the archives scripts/dist-bundles wrote as a user meets them: each one
 # unpacks into ~/.lv2 as the two bundle folders alone, each module needs only
-# the C library (no newer glibc than the README states) and exports only its
-# entry points, and lilv finds, instantiates and runs both plugins: natively,
+# the C library and libgcc_s (no newer glibc than scripts/dist-arch.sh and the
+# README state) and exports only its entry points, and lilv finds, instantiates and runs both plugins: natively,
 # and under qemu-user on the oldest processor the archive is for (the only way
 # for Arm here).
 #   tests/dist/check-bundles.sh [DIST [ARCH...]]   DIST defaults to dist
@@ -71,9 +71,13 @@ $listing"
                 *) fail "$arch $so needs $lib" ;;
             esac
         done
-        glibc=$(dist_glibc "$so")
-        [ "$(printf '%s\n%s\n' "$glibc" "$dist_glibc_max" | sort -V | tail -n 1)" = "$dist_glibc_max" ] ||
-            fail "$arch $so needs glibc $glibc, the README promises $dist_glibc_max"
+        # The ceilings scripts/dist-arch.sh states, with the symbols that break them.
+        newer=$(dist_newer_symbols "$so" GLIBC "$dist_glibc_max" | tr '\n' ' ')
+        [ -z "$newer" ] || fail "$arch $so needs glibc $(dist_glibc "$so"), newer than" \
+            "$dist_glibc_max (the README's promise), for: ${newer% }"
+        newer=$(dist_newer_symbols "$so" GCC "$dist_gcc_max" | tr '\n' ' ')
+        [ -z "$newer" ] || fail "$arch $so needs libgcc_s GCC_$(dist_glibc "$so" GCC), newer" \
+            "than GCC_$dist_gcc_max, for: ${newer% }"
         sh "$root/tests/lv2/exports.sh" "$so" "$@" || fail "$arch $so exports more or less than $*"
     done
     # Every archive carries the same descriptions: the phaser's written by its own
