@@ -2,6 +2,8 @@
 # What scripts/dist-bundles and its test know about each processor; sourced.
 # dist_arch ARCH sets, for the archive name ARCH:
 #   dist_triplet          Debian's GNU triplet (compiler prefix, multiarch folders)
+#   dist_debian_arch      Debian's name for the architecture
+#   dist_interp           the path of glibc's dynamic loader on it
 #   dist_native           1 when this machine builds and runs it without help
 #   dist_qemu             the qemu-user program that runs it elsewhere
 #   dist_cpu              the processor qemu emulates: the oldest the archive is for
@@ -14,13 +16,16 @@ dist_arch() {
     case $1 in
         x86_64)
             dist_triplet=x86_64-linux-gnu dist_qemu=qemu-x86_64 dist_cpu=Nehalem
-            dist_machine="Advanced Micro Devices X86-64" dist_loader=ld-linux-x86-64.so.2 ;;
+            dist_machine="Advanced Micro Devices X86-64" dist_loader=ld-linux-x86-64.so.2
+            dist_debian_arch=amd64 dist_interp=/lib64/$dist_loader ;;
         aarch64)
             dist_triplet=aarch64-linux-gnu dist_qemu=qemu-aarch64 dist_cpu=cortex-a53
-            dist_machine=AArch64 dist_loader=ld-linux-aarch64.so.1 ;;
+            dist_machine=AArch64 dist_loader=ld-linux-aarch64.so.1
+            dist_debian_arch=arm64 dist_interp=/lib/$dist_loader ;;
         armhf)
             dist_triplet=arm-linux-gnueabihf dist_qemu=qemu-arm dist_cpu=cortex-a7
-            dist_machine=ARM dist_loader=ld-linux-armhf.so.3 ;;
+            dist_machine=ARM dist_loader=ld-linux-armhf.so.3
+            dist_debian_arch=armhf dist_interp=/lib/$dist_loader ;;
         *) return 1 ;;
     esac
     # glibc 2.17 for every processor: the first glibc for aarch64 (2012), older
