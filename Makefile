@@ -87,7 +87,8 @@ cross-test: deps
 	@scripts/cross-test $(ARCH) $(JOBS)
 
 # Binary bundles for users, one archive per processor in $(DIST); each
-# builds in build-dist/ARCH. dist-test unpacks and loads them.
+# builds in build-dist/ARCH. dist-test unpacks and loads them, here and in a
+# Debian 11 root of each processor (cached in ~/.cache/vorna/roots).
 dist-bundles: DEPS_CMD += --dist
 dist-bundles: deps
 	@JOBS=$(JOBS) scripts/dist-bundles $(DIST) $(DIST_ARCHS)

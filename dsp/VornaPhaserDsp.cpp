@@ -3,9 +3,10 @@
 #include "dsp/VornaPhaserDsp.hpp"
 #include "dsp/VornaPhaserDspInternal.hpp"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
-#include <mutex>
+#include <thread>
 
 using namespace VornaPhaserDspDetail;
 
@@ -64,6 +65,26 @@ void fillSweepTable()
         sweepPairs[i][1] =
             VornaPhaserDsp::sweepTable[(i + 1) % 128] - VornaPhaserDsp::sweepTable[i];
     }
+}
+
+// Filled once per process by the first init(); 0 empty, 1 being filled, 2 filled.
+// Not std::call_once, whose pthread_once in a module with the C++ runtime linked in
+// needs glibc 2.34.
+std::atomic<int> sweepTableState{0};
+
+void fillSweepTableOnce()
+{
+    if (sweepTableState.load(std::memory_order_acquire) == 2)
+        return;
+    int expected = 0;
+    if (sweepTableState.compare_exchange_strong(expected, 1, std::memory_order_acquire)) {
+        fillSweepTable();
+        sweepTableState.store(2, std::memory_order_release);
+        return;
+    }
+    // Another init() is filling it: microseconds.
+    while (sweepTableState.load(std::memory_order_acquire) != 2)
+        std::this_thread::yield();
 }
 
 int32_t truncateSaturating(float value)
@@ -128,6 +149,24 @@ namespace VornaPhaserDspDetail {
 
 alignas(64) float sweepPairs[128][2];
 
+// In double and rounded once: x = k ln 2 + r with |r| <= ln 2 / 2, e^r from its
+// Taylor series to r^13 (a relative error near 1e-16), scaled by 2^k.
+float poleExp(float x) noexcept
+{
+    const double invLn2 = 1.4426950408889634;
+    // ln 2 in two parts; the first has zero low bits, so k * ln2High is exact.
+    const double ln2High = 0x1.62e42fee00000p-1;
+    const double ln2Low = 0x1.a39ef35793c76p-33;
+    const double xd = x;
+    const double scaled = xd * invLn2;
+    const int k = static_cast<int>(scaled < 0.0 ? scaled - 0.5 : scaled + 0.5);
+    const double r = (xd - k * ln2High) - k * ln2Low;
+    double sum = 1.0;
+    for (int n = 13; n >= 1; --n)
+        sum = 1.0 + sum * r / n;
+    return static_cast<float>(std::ldexp(sum, k));
+}
+
 // VornaPhaserDsp is standard-layout with the DSP pointer as its only member.
 mydsp& dspOf(VornaPhaserDsp& engine) noexcept
 {
@@ -180,8 +219,7 @@ VornaPhaserDsp::~VornaPhaserDsp()
 // Main thread; no allocation. The first call in the process fills the shape table.
 void VornaPhaserDsp::init(float sampleRate)
 {
-    static std::once_flag tableFilled;
-    std::call_once(tableFilled, fillSweepTable);
+    fillSweepTableOnce();
 
     mydsp& d = dspOf(*this);
     d.fSampleRate = truncateSaturating(sampleRate);
@@ -192,10 +230,10 @@ void VornaPhaserDsp::init(float sampleRate)
 
     // Smoothers: one-pole low-passes with a 0.1 s time constant.
     const float smoothTimeConstantS = 0.1f;
-    d.smoothPole = std::exp(-(1.0f / smoothTimeConstantS) / d.rate);
+    d.smoothPole = poleExp(-(1.0f / smoothTimeConstantS) / d.rate);
     d.smoothGain = 1.0f - d.smoothPole;
     // Input high-pass at 33 Hz; 207.34511 is 2 pi 33.
-    d.dcPole = std::exp(-207.34511f / d.rate);
+    d.dcPole = poleExp(-207.34511f / d.rate);
     d.depthGain = 0.01f * d.smoothGain;
     d.invRate = 1.0f / d.rate;
     d.dcGain = 0.5f * (1.0f + d.dcPole);

@@ -177,6 +177,12 @@ Kernel chooseKernel() noexcept;
 // The choice that names a kernel, automatic for none. Any thread; no allocation.
 KernelChoice kernelChoiceOf(Kernel kernel) noexcept;
 
+// e^x correctly rounded to float, for the poles init() derives from the rate
+// (-208 < x < 0). In place of libm's expf, whose current version is glibc 2.27's,
+// newer than binary bundles for older systems may ask for; it also differs from
+// it where expf itself is a unit off. Any thread; no allocation.
+float poleExp(float x) noexcept;
+
 // The DSP object behind an engine, for inspection by tests.
 mydsp& dspOf(VornaPhaserDsp& engine) noexcept;
 const mydsp& dspOf(const VornaPhaserDsp& engine) noexcept;

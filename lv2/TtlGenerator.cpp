@@ -14,9 +14,8 @@
 #include "lv2/urid/urid.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iostream>
 
 using Framework::AudioPort;
 using Framework::ParameterEnumerationValues;
@@ -196,19 +195,29 @@ String buildManifest(const String& basename, const String& descriptionFile)
 }
 
 // Returns 0, or the error number of the failure (EIO when the system gave none).
+// C stdio rather than iostreams: a module with the C++ runtime linked in would need
+// glibc 2.33 for std::ofstream alone.
 int writeFile(const char* name, const String& text)
 {
     errno = 0;
-    std::ofstream file(name, std::ios::out | std::ios::trunc);
-    file.write(text.buffer(), static_cast<std::streamsize>(text.length()));
-    file << "\n";
-    file.flush();
-    if (!file.good())
+    std::FILE* const file = std::fopen(name, "w");
+    if (file == nullptr)
         return errno != 0 ? errno : EIO;
-    file.close();
-    if (file.fail())
-        return errno != 0 ? errno : EIO;
-    return 0;
+    std::fwrite(text.buffer(), 1, text.length(), file);
+    std::fputc('\n', file);
+    int error = 0;
+    if (std::fflush(file) != 0 || std::ferror(file) != 0)
+        error = errno != 0 ? errno : EIO;
+    if (std::fclose(file) != 0 && error == 0)
+        error = errno != 0 ? errno : EIO;
+    return error;
+}
+
+// A progress message, on its way out at once.
+void progress(const char* text)
+{
+    std::fputs(text, stdout);
+    std::fflush(stdout);
 }
 
 } // namespace
@@ -374,16 +383,18 @@ void lv2_generate_ttl(const char* basename)
         const String base(basename != nullptr ? basename : "");
         const String descriptionFile = base + ".ttl";
 
-        std::cout << "Writing manifest.ttl..." << std::flush;
+        progress("Writing manifest.ttl...");
         error = writeFile("manifest.ttl", buildManifest(base, descriptionFile));
-        std::cout << " done!" << std::endl;
+        progress(" done!\n");
 
-        std::cout << "Writing " << descriptionFile.buffer() << "..." << std::flush;
+        progress("Writing ");
+        progress(descriptionFile.buffer());
+        progress("...");
         const int descriptionError =
             writeFile(descriptionFile.buffer(), buildPluginDescription(adapter));
         if (error == 0)
             error = descriptionError;
-        std::cout << " done!" << std::endl;
+        progress(" done!\n");
     }
     // The progress lines stay as they are; the bundle tool learns of a failed file
     // through errno, set last so that nothing after the writes can change it.

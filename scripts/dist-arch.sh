@@ -2,29 +2,37 @@
 # What scripts/dist-bundles and its test know about each processor; sourced.
 # dist_arch ARCH sets, for the archive name ARCH:
 #   dist_triplet          Debian's GNU triplet (compiler prefix, multiarch folders)
+#   dist_debian_arch      Debian's name for the architecture
+#   dist_interp           the path of glibc's dynamic loader on it
 #   dist_native           1 when this machine builds and runs it without help
 #   dist_qemu             the qemu-user program that runs it elsewhere
 #   dist_cpu              the processor qemu emulates: the oldest the archive is for
 #   dist_machine          the Machine line readelf -h gives for its modules
 #   dist_allowed_needed   the libraries its module may need: C library, libm, loader
+#                         and libgcc_s (the system's exception unwinder)
 #   dist_glibc_max        the newest glibc its module may ask for, as the README states
+#   dist_gcc_max          the newest libgcc_s symbol version it may ask for
 dist_arch() {
     case $1 in
         x86_64)
             dist_triplet=x86_64-linux-gnu dist_qemu=qemu-x86_64 dist_cpu=Nehalem
             dist_machine="Advanced Micro Devices X86-64" dist_loader=ld-linux-x86-64.so.2
-            dist_glibc_max=2.35 ;;
+            dist_debian_arch=amd64 dist_interp=/lib64/$dist_loader ;;
         aarch64)
             dist_triplet=aarch64-linux-gnu dist_qemu=qemu-aarch64 dist_cpu=cortex-a53
             dist_machine=AArch64 dist_loader=ld-linux-aarch64.so.1
-            dist_glibc_max=2.35 ;;
+            dist_debian_arch=arm64 dist_interp=/lib/$dist_loader ;;
         armhf)
             dist_triplet=arm-linux-gnueabihf dist_qemu=qemu-arm dist_cpu=cortex-a7
             dist_machine=ARM dist_loader=ld-linux-armhf.so.3
-            dist_glibc_max=2.34 ;;
+            dist_debian_arch=armhf dist_interp=/lib/$dist_loader ;;
         *) return 1 ;;
     esac
-    dist_allowed_needed="libc.so.6 libm.so.6 $dist_loader"
+    # glibc 2.17 for every processor: the first glibc for aarch64 (2012), older
+    # than the C library of every system the archives are for (MOD's 2.27, Ubuntu
+    # 18.04, Debian 10). Likewise GCC 4.8's libgcc_s, the first GCC for aarch64.
+    dist_glibc_max=2.17 dist_gcc_max=4.8.0
+    dist_allowed_needed="libc.so.6 libm.so.6 libgcc_s.so.1 $dist_loader"
     if [ "$(g++ -dumpmachine 2>/dev/null)" = "$dist_triplet" ]; then dist_native=1; else dist_native=0; fi
 }
 
@@ -33,7 +41,24 @@ dist_needed() {
     readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p'
 }
 
-# The newest glibc symbol version a module asks for, such as 2.34.
+# The newest symbol version of a library a module asks for, such as 2.17: of
+# glibc (GLIBC, the default) or of libgcc_s (GCC); empty when it asks for none.
 dist_glibc() {
-    readelf -V -W "$1" | grep -o 'GLIBC_[0-9][0-9.]*' | sed 's/GLIBC_//' | sort -u -V | tail -n 1
+    readelf -V -W "$1" | grep -o "${2:-GLIBC}_[0-9][0-9.]*" | sed "s/^${2:-GLIBC}_//" | sort -u -V | tail -n 1
+}
+
+# The symbols a module asks for in a newer version of library $2 (GLIBC or GCC)
+# than $3, one "symbol@version" a line.
+dist_newer_symbols() {
+    readelf -W --dyn-syms "$1" | awk -v lib="$2" -v max="$3" '
+        $7 == "UND" && split($8, part, "@+") == 2 && index(part[2], lib "_") == 1 {
+            print part[1] "@" part[2], substr(part[2], length(lib) + 2), max
+        }' | while read -r symbol version limit; do
+        dist_version_le "$version" "$limit" || echo "$symbol"
+    done | sort -u
+}
+
+# Whether version $1 is $2 or older.
+dist_version_le() {
+    [ "$(printf '%s\n%s\n' "$1" "$2" | sort -V | tail -n 1)" = "$2" ]
 }

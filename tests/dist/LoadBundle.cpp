@@ -3,7 +3,7 @@
 // module. The phaser then processes a second of noise under a moving sweep, and
 // Vorna sweep writes a second of its sweep. Before that, one instantiation of
 // each finds no memory for the module: the phaser's std::bad_alloc must be
-// unwound by its own copy of libgcc and caught inside it. Built for each
+// unwound by the system's libgcc_s and caught inside the module. Built for each
 // processor the archives are made for, and run there or under emulation;
 // linked with -rdynamic so that its malloc is the modules' too.
 //   vorna-dist-load LV2_DIR     exits 0 when both plugins unpacked in LV2_DIR worked

@@ -1,10 +1,12 @@
 #!/bin/sh
 # Checks the archives scripts/dist-bundles wrote as a user meets them: each one
 # unpacks into ~/.lv2 as the two bundle folders alone, each module needs only
-# the C library (no newer glibc than the README states) and exports only its
-# entry points, and lilv finds, instantiates and runs both plugins: natively,
+# the C library and libgcc_s (no newer glibc than scripts/dist-arch.sh and the
+# README state) and exports only its entry points, and lilv finds, instantiates and runs both plugins: natively,
 # and under qemu-user on the oldest processor the archive is for (the only way
-# for Arm here).
+# for Arm here). Then each archive loads, renders and fails cleanly without
+# memory in a Debian 11 root of its processor (tests/dist/debian-roots.sh,
+# tests/dist/RootHost.c).
 #   tests/dist/check-bundles.sh [DIST [ARCH...]]   DIST defaults to dist
 set -eu
 
@@ -32,6 +34,17 @@ trap 'rm -rf "$work"' EXIT INT TERM
 
 for arch in $archs; do
     dist_arch "$arch" || fail "unknown processor '$arch'"
+done
+# A Debian 11 root for each processor, built side by side or found in the cache.
+# shellcheck disable=SC2086
+roots=$("$root/tests/dist/debian-roots.sh" $archs) || exit 1
+# The headers a host for a root needs beyond the root's C library: LV2's and lilv's.
+mkdir "$work/include"
+ln -s /usr/include/lv2 "$work/include/lv2"
+ln -s /usr/include/lilv-0/lilv "$work/include/lilv"
+
+for arch in $archs; do
+    dist_arch "$arch"
     set -- "$dist"/vorna-phaser-stereo-ext-*-linux-"$arch".tar.gz
     if [ $# -ne 1 ] || [ ! -f "$1" ]; then
         fail "want one archive for $arch in $dist; run 'make dist-bundles'"
@@ -71,9 +84,13 @@ $listing"
                 *) fail "$arch $so needs $lib" ;;
             esac
         done
-        glibc=$(dist_glibc "$so")
-        [ "$(printf '%s\n%s\n' "$glibc" "$dist_glibc_max" | sort -V | tail -n 1)" = "$dist_glibc_max" ] ||
-            fail "$arch $so needs glibc $glibc, the README promises $dist_glibc_max"
+        # The ceilings scripts/dist-arch.sh states, with the symbols that break them.
+        newer=$(dist_newer_symbols "$so" GLIBC "$dist_glibc_max" | tr '\n' ' ')
+        [ -z "$newer" ] || fail "$arch $so needs glibc $(dist_glibc "$so"), newer than" \
+            "$dist_glibc_max (the README's promise), for: ${newer% }"
+        newer=$(dist_newer_symbols "$so" GCC "$dist_gcc_max" | tr '\n' ' ')
+        [ -z "$newer" ] || fail "$arch $so needs libgcc_s GCC_$(dist_glibc "$so" GCC), newer" \
+            "than GCC_$dist_gcc_max, for: ${newer% }"
         sh "$root/tests/lv2/exports.sh" "$so" "$@" || fail "$arch $so exports more or less than $*"
     done
     # Every archive carries the same descriptions: the phaser's written by its own
@@ -111,5 +128,30 @@ $listing"
     elif [ "$dist_native" = 0 ]; then
         fail "no $dist_qemu; run 'scripts/install-deps --dist'"
     fi
+
+    # The same archive on Debian 11: a C host built with this machine's compiler
+    # but only against the root's headers, start files and libraries, loaded by
+    # the root's loader (its PT_INTERP) with the root's folders as its run path.
+    droot=$(echo "$roots" | grep -m 1 "/bullseye-$dist_debian_arch\$")
+    if [ "$dist_native" = 1 ]; then cc=gcc; else cc=$dist_triplet-gcc; fi
+    lib=$droot/lib/$dist_triplet usrlib=$droot/usr/lib/$dist_triplet
+    "$cc" -std=gnu99 -O1 -Wall -Wextra -Werror --sysroot="$droot" -nostdinc \
+        -isystem "$("$cc" -print-file-name=include)" -isystem "$droot/usr/include/$dist_triplet" \
+        -isystem "$droot/usr/include" -I"$work/include" -B"$usrlib/" -L"$usrlib" -L"$lib" \
+        -rdynamic -static-libgcc "-Wl,--dynamic-linker=$droot$dist_interp" \
+        -Wl,--disable-new-dtags "-Wl,-rpath,$lib:$usrlib" "$root/tests/dist/RootHost.c" \
+        "$usrlib/liblilv-0.so.0" -ldl -o "$work/root-host-$arch"
+    if [ "$dist_native" = 1 ]; then
+        set --
+    else
+        set -- "$droot/usr/bin/$dist_qemu-static" -L "$droot" -cpu "$dist_cpu"
+    fi
+    if ! env -u LD_LIBRARY_PATH -u LD_PRELOAD HOME="$home" LV2_PATH="$home/.lv2" "$@" \
+        "$work/root-host-$arch" "$droot" "$home/.lv2" >"$work/out" 2>&1; then
+        cat "$work/out" >&2
+        fail "$arch archive failed in Debian 11 ($droot)"
+    fi
+    echo "    in Debian 11 ($(basename "$droot")${1:+, under $dist_qemu-static -cpu $dist_cpu}):"
+    sed "s|$home|~|g; s|^|        |" "$work/out"
 done
 echo "check-bundles: every archive loads"

@@ -14,6 +14,7 @@
 namespace {
 
 using VornaPhaserDspDetail::dspOf;
+using VornaPhaserDspDetail::poleExp;
 
 struct Stereo
 {
@@ -87,6 +88,26 @@ TEST(Constants, MatchTheTabulatedValues)
         EXPECT_EQ(d.dcGainNeg, -d.dcGain);
         EXPECT_FLOAT_EQ(d.pitchScale, col.pitchScale);
     }
+}
+
+// The engine's own exponential, in place of libm's expf: e^x correctly rounded for
+// every pole of every rate init() can set, the denormal and zero ones at the lowest
+// rates included. libm's expf is off by one unit in the last place at about one
+// pole in 3500 (glibc 2.36 on x86-64), so it is not the reference; the exact value
+// comes from long double, rounded once.
+TEST(Constants, PolesAreCorrectlyRoundedAtEveryRate)
+{
+    int mismatches = 0;
+    for (int rate = 1; rate <= 192000; ++rate) {
+        const float r = static_cast<float>(rate);
+        for (const float x : {-(1.0f / 0.1f) / r, -207.34511f / r}) {
+            const float exact = static_cast<float>(std::exp(static_cast<long double>(x)));
+            if (poleExp(x) != exact && ++mismatches <= 5)
+                ADD_FAILURE() << "rate " << rate << ": e^" << x << " gives " << poleExp(x)
+                              << ", not " << exact;
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
 }
 
 TEST(SweepTable, HasTheListedShape)

@@ -154,5 +154,14 @@ if [ -z "$added" ] || [ "$added" -gt "$updated" ]; then
 fi
 [ "$(lines calls "dpkg --add-architecture")" -eq 2 ] || fail "the architecture is not added once"
 
+# The binary bundles: both Arm architectures, and what builds and runs the
+# Debian 11 roots.
+run "not root, no sudo, binary bundles" 1000 none up no --dist
+for p in g++-aarch64-linux-gnu liblilv-dev:armhf debootstrap fakeroot qemu-user-static; do
+    has queried "$p" || fail "$p is not checked"
+done
+has err "    dpkg --add-architecture arm64 && dpkg --add-architecture armhf && apt-get update && apt-get install --no-install-recommends $every_package" ||
+    fail "the line to run as root does not add both architectures first"
+
 [ "$failures" -eq 0 ] || exit 1
 echo "install-deps: tells each situation as it is"

@@ -1,0 +1,412 @@
+/* The archives on an older system: a host built for each processor against the
+ * C library, lilv and loader of a Debian 11 root, and run with the root's own
+ * loader (under qemu-user for Arm), so that nothing of this machine's newer
+ * system is loaded. Plain C: a C++ host would need this machine's newer C++
+ * runtime. Debian 11's own lv2file gives no options feature, which the phaser
+ * requires.
+ *
+ * lilv finds every plugin of the two bundles in LV2_DIR (Vorna sweep's bundle may
+ * hold more than one). The phaser is first instantiated once with no memory for
+ * its module: its std::bad_alloc must unwind through the root's libgcc_s and
+ * come back as NULL. Then it renders three seconds of stereo noise under a
+ * sweep ramp (neither silence nor the input must come out), and each plugin of
+ * Vorna sweep's bundle runs a second, vorna-sweep's sweep staying in [0, 1] and
+ * moving. Last, every object in the process must come from ROOT or LV2_DIR.
+ * Linked with -rdynamic so that its malloc is the modules' too.
+ *   vorna-root-host ROOT LV2_DIR   exits 0 when all of that held */
+#define _GNU_SOURCE /* dl_iterate_phdr */
+
+#include <lilv/lilv.h>
+#include <lv2/atom/atom.h>
+#include <lv2/buf-size/buf-size.h>
+#include <lv2/core/lv2.h>
+#include <lv2/options/options.h>
+#include <lv2/urid/urid.h>
+
+#include <dlfcn.h>
+#include <errno.h>
+#include <link.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#define PHASER_URI "http://vorna-audio.org/lv2/vorna-phaser-stereo-ext"
+#define SWEEP_URI "http://vorna-audio.org/lv2/vorna-sweep"
+#define BLOCK 256
+#define RATE 48000.0
+#define MAX_PORTS 32
+
+extern void* __libc_malloc(size_t size);
+
+/* The module's loaded segments, and whether malloc refuses calls from there. */
+static uintptr_t module_low, module_high;
+static volatile int starving;
+static int refused;
+
+__attribute__((visibility("default"))) void* malloc(size_t size)
+{
+    const uintptr_t caller = (uintptr_t)__builtin_return_address(0);
+    if (starving && caller >= module_low && caller < module_high) {
+        ++refused;
+        errno = ENOMEM;
+        return NULL;
+    }
+    return __libc_malloc(size);
+}
+
+static int fail(const char* what, const char* detail)
+{
+    fflush(stdout);
+    fprintf(stderr, "vorna-root-host: %s%s%s\n", what, detail ? ": " : "", detail ? detail : "");
+    return 1;
+}
+
+/* urid:map over a fixed table; the plugins map a handful of URIs. */
+static char* uris[64];
+static uint32_t uri_count;
+
+static LV2_URID map_uri(LV2_URID_Map_Handle handle, const char* uri)
+{
+    (void)handle;
+    for (uint32_t i = 0; i < uri_count; ++i)
+        if (strcmp(uris[i], uri) == 0)
+            return i + 1;
+    if (uri_count == sizeof uris / sizeof uris[0])
+        return 0;
+    uris[uri_count] = strdup(uri);
+    return uris[uri_count] ? ++uri_count : 0;
+}
+
+static LV2_URID_Map map = {NULL, map_uri};
+
+/* One instance with every port connected: audio and CV to buffers, controls to
+ * their defaults, atom inputs to an empty sequence, atom outputs to space. */
+struct Run
+{
+    LilvInstance* instance;
+    uint32_t ports;
+    int is_audio[MAX_PORTS], is_input[MAX_PORTS], is_atom[MAX_PORTS];
+    float audio[MAX_PORTS][BLOCK];
+    float control[MAX_PORTS];
+    LV2_Atom_Sequence atom[MAX_PORTS][8];
+};
+
+struct Nodes
+{
+    LilvNode *audio, *cv, *control, *atom, *input;
+};
+
+static int connect_ports(const LilvPlugin* plugin, const struct Nodes* nodes, struct Run* run)
+{
+    run->ports = lilv_plugin_get_num_ports(plugin);
+    if (run->ports > MAX_PORTS)
+        return fail("too many ports", lilv_node_as_uri(lilv_plugin_get_uri(plugin)));
+    float defaults[MAX_PORTS];
+    lilv_plugin_get_port_ranges_float(plugin, NULL, NULL, defaults);
+    for (uint32_t i = 0; i < run->ports; ++i) {
+        const LilvPort* port = lilv_plugin_get_port_by_index(plugin, i);
+        run->is_input[i] = lilv_port_is_a(plugin, port, nodes->input);
+        run->is_audio[i] =
+            lilv_port_is_a(plugin, port, nodes->audio) || lilv_port_is_a(plugin, port, nodes->cv);
+        run->is_atom[i] = lilv_port_is_a(plugin, port, nodes->atom);
+        void* where = run->audio[i];
+        if (lilv_port_is_a(plugin, port, nodes->control)) {
+            run->control[i] = defaults[i] == defaults[i] ? defaults[i] : 0.0f;
+            where = &run->control[i];
+        } else if (run->is_atom[i]) {
+            where = run->atom[i];
+        }
+        memset(run->audio[i], 0, sizeof run->audio[i]);
+        lilv_instance_connect_port(run->instance, i, where);
+    }
+    return 0;
+}
+
+/* Before each block: atom inputs empty, atom outputs with all their space. */
+static void reset_atoms(struct Run* run)
+{
+    for (uint32_t i = 0; i < run->ports; ++i) {
+        if (!run->is_atom[i])
+            continue;
+        LV2_Atom_Sequence* seq = run->atom[i];
+        if (run->is_input[i]) {
+            seq->atom.size = sizeof(LV2_Atom_Sequence_Body);
+            seq->atom.type = map_uri(NULL, LV2_ATOM__Sequence);
+        } else {
+            seq->atom.size = sizeof run->atom[i] - sizeof(LV2_Atom);
+            seq->atom.type = map_uri(NULL, LV2_ATOM__Chunk);
+        }
+        seq->body.unit = 0;
+        seq->body.pad = 0;
+    }
+}
+
+static int is_finite(float x)
+{
+    return x - x == 0.0f;
+}
+
+/* Three seconds of noise, its negative on the right, under a 0.5 Hz sweep ramp. */
+static int render_phaser(struct Run* run)
+{
+    uint32_t in[3], out[2], ins = 0, outs = 0;
+    for (uint32_t i = 0; i < run->ports; ++i) {
+        if (!run->is_audio[i])
+            continue;
+        if (run->is_input[i] && ins < 3)
+            in[ins++] = i;
+        else if (!run->is_input[i] && outs < 2)
+            out[outs++] = i;
+    }
+    if (ins != 3 || outs != 2)
+        return fail("the phaser has not 3 audio inputs and 2 outputs", NULL);
+    uint32_t seed = 1;
+    double energy_in = 0, energy_out = 0, energy_diff = 0;
+    const uint32_t blocks = (uint32_t)(3 * RATE) / BLOCK;
+    lilv_instance_activate(run->instance);
+    for (uint32_t b = 0; b < blocks; ++b) {
+        for (uint32_t j = 0; j < BLOCK; ++j) {
+            seed = seed * 1664525u + 1013904223u;
+            run->audio[in[0]][j] = (float)(seed >> 8) * (1.0f / 16777216.0f) - 0.5f;
+            run->audio[in[1]][j] = -run->audio[in[0]][j];
+            run->audio[in[2]][j] = (float)((b * BLOCK + j) % 96000) / 96000.0f;
+        }
+        reset_atoms(run);
+        lilv_instance_run(run->instance, BLOCK);
+        for (uint32_t j = 0; j < BLOCK; ++j) {
+            for (uint32_t ch = 0; ch < 2; ++ch) {
+                const double x = run->audio[in[ch]][j], y = run->audio[out[ch]][j];
+                if (!is_finite((float)y))
+                    return fail("the phaser's output is not finite", NULL);
+                energy_in += x * x;
+                energy_out += y * y;
+                energy_diff += (y - x) * (y - x);
+            }
+        }
+    }
+    lilv_instance_deactivate(run->instance);
+    /* Half wet by default: neither silence nor the input passed through. */
+    if (!(energy_out > 0.05 * energy_in) || !(energy_diff > 0.01 * energy_in)) {
+        fprintf(stderr, "vorna-root-host: output energy %g, difference %g, input %g\n", energy_out,
+                energy_diff, energy_in);
+        return 1;
+    }
+    printf("rendered %u frames, output/input energy %.3f; ", blocks * BLOCK,
+           energy_out / energy_in);
+    return 0;
+}
+
+/* A second free-running; vorna-sweep's sweep (each of its audio and CV outputs)
+ * stays in [0, 1] and moves, any other plugin's outputs stay finite. */
+static int run_sweep(struct Run* run, int is_vorna_sweep)
+{
+    float low = 1.0f, high = 0.0f;
+    const uint32_t blocks = (uint32_t)RATE / BLOCK;
+    lilv_instance_activate(run->instance);
+    for (uint32_t b = 0; b < blocks; ++b) {
+        reset_atoms(run);
+        lilv_instance_run(run->instance, BLOCK);
+        for (uint32_t i = 0; i < run->ports; ++i) {
+            if (!run->is_audio[i] || run->is_input[i])
+                continue;
+            for (uint32_t j = 0; j < BLOCK; ++j) {
+                const float y = run->audio[i][j];
+                if (!is_finite(y) || (is_vorna_sweep && !(y >= 0.0f && y <= 1.0f)))
+                    return fail("a sweep output left its range", NULL);
+                low = y < low ? y : low;
+                high = y > high ? y : high;
+            }
+        }
+    }
+    lilv_instance_deactivate(run->instance);
+    if (is_vorna_sweep && !(high - low > 0.1f))
+        return fail("vorna-sweep's sweep does not move", NULL);
+    printf("ran %u frames, outputs from %.3f to %.3f; ", blocks * BLOCK, low, high);
+    return 0;
+}
+
+struct Search
+{
+    uintptr_t address, low, high;
+};
+
+static int find_segments(struct dl_phdr_info* info, size_t size, void* data)
+{
+    (void)size;
+    struct Search* s = data;
+    uintptr_t low = UINTPTR_MAX, high = 0;
+    for (int i = 0; i < info->dlpi_phnum; ++i) {
+        const ElfW(Phdr)* segment = &info->dlpi_phdr[i];
+        if (segment->p_type != PT_LOAD)
+            continue;
+        const uintptr_t start = info->dlpi_addr + segment->p_vaddr;
+        low = start < low ? start : low;
+        high = start + segment->p_memsz > high ? start + segment->p_memsz : high;
+    }
+    if (s->address < low || s->address >= high)
+        return 0;
+    s->low = low;
+    s->high = high;
+    return 1;
+}
+
+/* Every object in the process comes from ROOT or LV2_DIR; the unwinder is the root's. */
+struct Origins
+{
+    const char* root;
+    const char* lv2_dir;
+    int foreign;
+    int root_unwinder;
+};
+
+static struct Origins origins;
+
+static int has_prefix(const char* text, const char* prefix)
+{
+    const size_t length = strlen(prefix);
+    return strncmp(text, prefix, length) == 0 && text[length] == '/';
+}
+
+static int check_origin(struct dl_phdr_info* info, size_t size, void* data)
+{
+    (void)size;
+    struct Origins* o = data;
+    const char* name = info->dlpi_name;
+    if (name[0] == '\0' || strncmp(name, "linux-", 6) == 0) /* the program, the vDSO */
+        return 0;
+    if (has_prefix(name, o->root)) {
+        const char* base = strrchr(name, '/') + 1;
+        o->root_unwinder |= strcmp(base, "libgcc_s.so.1") == 0;
+        return 0;
+    }
+    if (has_prefix(name, o->lv2_dir))
+        return 0;
+    fprintf(stderr, "vorna-root-host: %s is not the root's\n", name);
+    o->foreign = 1;
+    return 0;
+}
+
+/* With no memory for the module, instantiation gives NULL, and the unwinder
+ * that carried the exception is the root's libgcc_s. */
+static int starve(const LilvPlugin* plugin, const LV2_Feature* const* features)
+{
+    char* library =
+        lilv_file_uri_parse(lilv_node_as_uri(lilv_plugin_get_library_uri(plugin)), NULL);
+    void* handle = dlopen(library, RTLD_NOW | RTLD_LOCAL);
+    lilv_free(library);
+    if (handle == NULL)
+        return fail("dlopen", dlerror());
+    struct Search search = {(uintptr_t)dlsym(handle, "lv2_descriptor"), 0, 0};
+    dl_iterate_phdr(find_segments, &search);
+    module_low = search.low;
+    module_high = search.high;
+    int status = 0;
+    if (module_high == 0) {
+        status = fail("cannot find the phaser's code", NULL);
+    } else {
+        refused = 0;
+        starving = 1;
+        LilvInstance* instance = lilv_plugin_instantiate(plugin, RATE, features);
+        starving = 0;
+        dl_iterate_phdr(check_origin, &origins);
+        if (instance != NULL) {
+            lilv_instance_free(instance);
+            status = fail("the phaser instantiated although its operator new had no memory", NULL);
+        } else if (refused == 0) {
+            status = fail("the phaser asked for no memory", NULL);
+        } else if (!origins.root_unwinder) {
+            status = fail("the root's libgcc_s.so.1 is not loaded with the phaser", NULL);
+        } else {
+            printf("with no memory: NULL; ");
+        }
+    }
+    dlclose(handle);
+    return status;
+}
+
+static int bundle_is(const LilvPlugin* plugin, const char* lv2_dir, const char* folder)
+{
+    char* path = lilv_file_uri_parse(lilv_node_as_uri(lilv_plugin_get_bundle_uri(plugin)), NULL);
+    char expected[4096];
+    snprintf(expected, sizeof expected, "%s/%s/", lv2_dir, folder);
+    const int same = path != NULL && strcmp(path, expected) == 0;
+    lilv_free(path);
+    return same;
+}
+
+int main(int argc, char** argv)
+{
+    if (argc != 3)
+        return fail("usage", "vorna-root-host ROOT LV2_DIR");
+    const char* lv2_dir = argv[2];
+    origins.root = argv[1];
+    origins.lv2_dir = lv2_dir;
+
+    int32_t max_block = 4096;
+    LV2_Options_Option options[] = {
+        {LV2_OPTIONS_INSTANCE, 0, map_uri(NULL, LV2_BUF_SIZE__maxBlockLength), sizeof max_block,
+         map_uri(NULL, LV2_ATOM__Int), &max_block},
+        {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, NULL},
+    };
+    const LV2_Feature map_feature = {LV2_URID__map, &map};
+    const LV2_Feature options_feature = {LV2_OPTIONS__options, options};
+    const LV2_Feature* features[] = {&map_feature, &options_feature, NULL};
+
+    LilvWorld* world = lilv_world_new();
+    lilv_world_load_all(world);
+    struct Nodes nodes = {
+        lilv_new_uri(world, LV2_CORE__AudioPort), lilv_new_uri(world, LV2_CORE__CVPort),
+        lilv_new_uri(world, LV2_CORE__ControlPort), lilv_new_uri(world, LV2_ATOM__AtomPort),
+        lilv_new_uri(world, LV2_CORE__InputPort)};
+
+    int status = 0, phasers = 0, sweeps = 0, others = 0;
+    const LilvPlugins* plugins = lilv_world_get_all_plugins(world);
+    LILV_FOREACH(plugins, i, plugins)
+    {
+        const LilvPlugin* plugin = lilv_plugins_get(plugins, i);
+        const char* uri = lilv_node_as_uri(lilv_plugin_get_uri(plugin));
+        const int is_phaser = strcmp(uri, PHASER_URI) == 0;
+        const int is_sweep = strcmp(uri, SWEEP_URI) == 0;
+        if (!bundle_is(plugin, lv2_dir,
+                       is_phaser ? "vorna-phaser-stereo-ext.lv2" : "vorna-sweep.lv2")) {
+            status = fail("found outside its bundle", uri);
+            break;
+        }
+        phasers += is_phaser;
+        sweeps += is_sweep;
+        others += !is_phaser && !is_sweep;
+        printf("%s: ", uri);
+        if (is_phaser && (status = starve(plugin, features)) != 0)
+            break;
+        static struct Run run;
+        run.instance = lilv_plugin_instantiate(plugin, RATE, features);
+        if (run.instance == NULL) {
+            status = fail("cannot instantiate", uri);
+            break;
+        }
+        status = connect_ports(plugin, &nodes, &run);
+        if (status == 0)
+            status = is_phaser ? render_phaser(&run) : run_sweep(&run, is_sweep);
+        lilv_instance_free(run.instance);
+        if (status != 0)
+            break;
+        printf("ok\n");
+    }
+    if (status == 0 && (phasers != 1 || sweeps != 1))
+        status = fail("want the phaser and vorna-sweep on LV2_PATH", NULL);
+
+    dl_iterate_phdr(check_origin, &origins);
+    if (status == 0 && origins.foreign)
+        status = fail("objects from outside the root were loaded", NULL);
+    if (status == 0)
+        printf("%d plugins; every object from the root\n", phasers + sweeps + others);
+
+    lilv_node_free(nodes.audio);
+    lilv_node_free(nodes.cv);
+    lilv_node_free(nodes.control);
+    lilv_node_free(nodes.atom);
+    lilv_node_free(nodes.input);
+    lilv_world_free(world);
+    return status;
+}
