@@ -3,6 +3,8 @@
 // so every shape stays within 0..1.
 #pragma once
 
+#include <cstdint>
+
 namespace VornaSweep {
 
 enum class Shape
@@ -21,5 +23,12 @@ double rateFromTempo(double bpm, double beatsPerCycle);
 
 // The shape's value at `cyclePhase` (taken modulo 1). Any thread, no allocation.
 float shapeValue(Shape shape, double cyclePhase);
+
+// Writes `count` frames of a sweep whose frame n sits at the cycle position
+// `phase + (origin + n * cyclesPerFrame)`, n from `firstFrame` on, to each of `a`
+// and `b` that is not null: bit for bit shapeValue of that position, frame by
+// frame. Any thread, no allocation.
+void renderShape(Shape shape, double phase, double origin, double cyclesPerFrame,
+                 uint64_t firstFrame, float* a, float* b, uint32_t count);
 
 } // namespace VornaSweep

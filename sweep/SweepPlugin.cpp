@@ -224,17 +224,9 @@ private:
         }
         float* const audio = static_cast<float*>(fPorts[portAudio]);
         float* const cv = static_cast<float*>(fPorts[portCv]);
-        const VornaSweep::Shape shape = fShape;
-        const double phase = fPhaseCycles;
-        for (uint32_t i = from; i < to; ++i) {
-            const double frame = double(start + (i - from));
-            const float value =
-                VornaSweep::shapeValue(shape, phase + (origin + frame * cyclesPerFrame));
-            if (audio != nullptr)
-                audio[i] = value;
-            if (cv != nullptr)
-                cv[i] = value;
-        }
+        VornaSweep::renderShape(fShape, fPhaseCycles, origin, cyclesPerFrame, start,
+                                audio != nullptr ? audio + from : nullptr,
+                                cv != nullptr ? cv + from : nullptr, to - from);
         fTransport.frames += to - from;
         fFree.frames += to - from;
     }

@@ -2,44 +2,23 @@
 // phasers through lilv, the way a host drives them, on the same deterministic
 // noise and a 0.5 Hz sweep. Plugins take turns pass by pass, so drift of the
 // machine (clock, other load) hits all of them alike.
-#include "tools/sweep/Sweep.hpp"
-
-#include <lilv/lilv.h>
-#include <lv2/atom/atom.h>
-#include <lv2/buf-size/buf-size.h>
-#include <lv2/options/options.h>
-#include <lv2/parameters/parameters.h>
-#include <lv2/urid/urid.h>
+#include "bench/host/LilvRunner.hpp"
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
-#include <memory>
-#include <string>
-#include <vector>
+
+using namespace VornaBench;
 
 namespace {
 
-constexpr double sampleRate = 48000.0;
 constexpr size_t signalFrames = 96000; // 2 s: one whole cycle of the 0.5 Hz sweep
 constexpr int passes = 61;             // timed passes per plugin and block size
 constexpr uint32_t blockSizes[] = {64, 256, 1024};
-constexpr size_t atomCapacity = 8192;
 
 constexpr char oursUri[] = "http://vorna-audio.org/lv2/vorna-phaser-stereo-ext";
-
-struct Candidate
-{
-    const char* uri;
-    const char* name;
-    int channels;                          // 2: timed per stereo frame, 1: per mono frame
-    std::map<std::string, float> controls; // by symbol; other controls keep their default
-};
 
 // Peers run their own LFO at the rate of our sweep, and Calf with our number of
 // allpass stages, so that every plugin does comparable work. Calf as it comes
@@ -51,160 +30,6 @@ const Candidate candidates[] = {
     {"http://plugin.org.uk/swh-plugins/lfoPhaser", "SWH LFO Phaser", 1, {{"lfo_rate", 0.5f}}},
     {"http://plugin.org.uk/swh-plugins/autoPhaser", "SWH Auto phaser", 1, {}},
     {calfUri, "Calf Phaser (6 stages, default)", 2, {{"mod_rate", 0.5f}}},
-};
-
-// URID map for the plugins: a plain list, index + 1 is the URID. Main thread
-// only (plugins map at instantiation), allocates.
-struct UridMap
-{
-    std::vector<std::string> uris;
-    LV2_URID_Map feature{this, &UridMap::map};
-
-    static LV2_URID map(LV2_URID_Map_Handle handle, const char* uri)
-    {
-        auto* self = static_cast<UridMap*>(handle);
-        for (size_t i = 0; i < self->uris.size(); ++i)
-            if (self->uris[i] == uri)
-                return LV2_URID(i + 1);
-        self->uris.emplace_back(uri);
-        return LV2_URID(self->uris.size());
-    }
-    LV2_URID operator()(const char* uri) { return map(this, uri); }
-};
-
-struct Signals
-{
-    std::vector<float> inputs[3]; // left noise, right noise, sweep
-    std::vector<float> outputs[2];
-};
-
-// Deterministic white noise in -0.5..0.5 (xorshift32), the same on every run.
-void fillNoise(std::vector<float>& out, uint32_t seed)
-{
-    uint32_t x = seed;
-    for (float& v : out) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        v = float(x) * (1.0f / 4294967296.0f) - 0.5f;
-    }
-}
-
-// One instantiated plugin with everything connected but its audio ports, which
-// follow the signal block by block.
-class Runner
-{
-public:
-    // Main thread, allocates. On failure ok() is false and `problem` says why.
-    Runner(const LilvPlugin* plugin, const Candidate& candidate, LilvWorld* world,
-           const LV2_Feature* const* features, UridMap& urids, std::string& problem)
-        : fSequenceType(urids(LV2_ATOM__Sequence)), fChunkType(urids(LV2_ATOM__Chunk))
-    {
-        LilvNode* audio = lilv_new_uri(world, LV2_CORE__AudioPort);
-        LilvNode* control = lilv_new_uri(world, LV2_CORE__ControlPort);
-        LilvNode* atom = lilv_new_uri(world, LV2_ATOM__AtomPort);
-        LilvNode* cv = lilv_new_uri(world, LV2_CORE__CVPort);
-        LilvNode* input = lilv_new_uri(world, LV2_CORE__InputPort);
-        LilvNode* optional = lilv_new_uri(world, LV2_CORE__connectionOptional);
-
-        const uint32_t portCount = lilv_plugin_get_num_ports(plugin);
-        fControls.assign(portCount, 0.0f);
-        std::vector<float> defaults(portCount, 0.0f);
-        lilv_plugin_get_port_ranges_float(plugin, nullptr, nullptr, defaults.data());
-
-        fInstance = lilv_plugin_instantiate(plugin, sampleRate, features);
-        if (fInstance == nullptr) {
-            problem = "instantiation failed";
-        } else {
-            for (uint32_t i = 0; i < portCount && problem.empty(); ++i) {
-                const LilvPort* port = lilv_plugin_get_port_by_index(plugin, i);
-                const bool isInput = lilv_port_is_a(plugin, port, input);
-                if (lilv_port_is_a(plugin, port, audio) || lilv_port_is_a(plugin, port, cv)) {
-                    (isInput ? fAudioIn : fAudioOut).push_back(i);
-                } else if (lilv_port_is_a(plugin, port, control)) {
-                    const char* symbol = lilv_node_as_string(lilv_port_get_symbol(plugin, port));
-                    const auto set = candidate.controls.find(symbol);
-                    fControls[i] = set != candidate.controls.end() ? set->second
-                                   : std::isnan(defaults[i])       ? 0.0f
-                                                                   : defaults[i];
-                    lilv_instance_connect_port(fInstance, i, &fControls[i]);
-                } else if (lilv_port_is_a(plugin, port, atom)) {
-                    fAtoms.emplace_back(new uint64_t[atomCapacity / 8]());
-                    fAtomPorts.push_back({i, isInput});
-                    lilv_instance_connect_port(fInstance, i, fAtoms.back().get());
-                } else if (!lilv_port_has_property(plugin, port, optional)) {
-                    problem = "port " + std::to_string(i) + " has a type this host does not know";
-                }
-            }
-            if (problem.empty() && (fAudioIn.size() > 3 || fAudioOut.size() > 2))
-                problem = "more audio ports than this host feeds";
-        }
-        for (LilvNode* node : {audio, control, atom, cv, input, optional})
-            lilv_node_free(node);
-        if (fInstance != nullptr && problem.empty()) {
-            resetAtoms();
-            lilv_instance_activate(fInstance);
-        } else if (fInstance != nullptr) {
-            lilv_instance_free(fInstance);
-            fInstance = nullptr;
-        }
-    }
-
-    // Main thread.
-    ~Runner()
-    {
-        if (fInstance != nullptr) {
-            lilv_instance_deactivate(fInstance);
-            lilv_instance_free(fInstance);
-        }
-    }
-
-    bool ok() const { return fInstance != nullptr; }
-
-    // One pass over the signal in blocks of `block` frames; returns the frames
-    // run. Main thread (the timed loop), no allocation.
-    size_t pass(Signals& signals, uint32_t block)
-    {
-        size_t offset = 0;
-        for (; offset + block <= signalFrames; offset += block) {
-            for (size_t k = 0; k < fAudioIn.size(); ++k)
-                lilv_instance_connect_port(fInstance, fAudioIn[k],
-                                           signals.inputs[k].data() + offset);
-            for (size_t k = 0; k < fAudioOut.size(); ++k)
-                lilv_instance_connect_port(fInstance, fAudioOut[k],
-                                           signals.outputs[k].data() + offset);
-            if (!fAtomPorts.empty())
-                resetAtoms();
-            lilv_instance_run(fInstance, block);
-        }
-        return offset;
-    }
-
-private:
-    // Inputs: an empty sequence. Outputs: the whole buffer offered as a chunk.
-    // Main thread, no allocation.
-    void resetAtoms()
-    {
-        for (size_t k = 0; k < fAtomPorts.size(); ++k) {
-            auto* seq = reinterpret_cast<LV2_Atom_Sequence*>(fAtoms[k].get());
-            if (fAtomPorts[k].second) {
-                seq->atom.size = sizeof(LV2_Atom_Sequence_Body);
-                seq->atom.type = fSequenceType;
-                seq->body.unit = 0;
-                seq->body.pad = 0;
-            } else {
-                seq->atom.size = atomCapacity - sizeof(LV2_Atom);
-                seq->atom.type = fChunkType;
-            }
-        }
-    }
-
-    LV2_URID fSequenceType, fChunkType;
-    LilvInstance* fInstance = nullptr;
-    std::vector<uint32_t> fAudioIn, fAudioOut;
-    std::vector<float> fControls;
-    std::vector<std::unique_ptr<uint64_t[]>> fAtoms;
-    std::vector<std::pair<uint32_t, bool>> fAtomPorts; // index, is input
 };
 
 double median(std::vector<double> v)
@@ -236,19 +61,7 @@ int main()
     const LilvPlugins* all = lilv_world_get_all_plugins(world);
 
     UridMap urids;
-    const LV2_URID atomInt = urids(LV2_ATOM__Int), atomFloat = urids(LV2_ATOM__Float);
-    const float rate = float(sampleRate);
-
-    Signals signals;
-    for (auto& s : signals.inputs)
-        s.assign(signalFrames, 0.0f);
-    for (auto& s : signals.outputs)
-        s.assign(signalFrames, 0.0f);
-    fillNoise(signals.inputs[0], 0x1234567u);
-    fillNoise(signals.inputs[1], 0x89abcdeu);
-    VornaSweep::Settings sweep; // rising ramp, 0.5 Hz
-    sweep.sampleRate = sampleRate;
-    VornaSweep::generate(sweep, 0, signals.inputs[2].data(), signalFrames);
+    Signals signals = makeSignals(signalFrames);
 
     std::printf("host benchmark: lilv, %g Hz, %.0f s of noise per pass, %d timed passes per "
                 "plugin and block size, plugins interleaved pass by pass; run loop only\n",
@@ -281,30 +94,12 @@ int main()
     std::vector<std::vector<Result>> results;
     std::vector<bool> usable(present.size(), true);
     for (const uint32_t block : blockSizes) {
-        int32_t blockLength = int32_t(block);
-        const LV2_Options_Option options[] = {
-            {LV2_OPTIONS_INSTANCE, 0, urids(LV2_BUF_SIZE__nominalBlockLength), sizeof(int32_t),
-             atomInt, &blockLength},
-            {LV2_OPTIONS_INSTANCE, 0, urids(LV2_BUF_SIZE__minBlockLength), sizeof(int32_t), atomInt,
-             &blockLength},
-            {LV2_OPTIONS_INSTANCE, 0, urids(LV2_BUF_SIZE__maxBlockLength), sizeof(int32_t), atomInt,
-             &blockLength},
-            {LV2_OPTIONS_INSTANCE, 0, urids(LV2_PARAMETERS__sampleRate), sizeof(float), atomFloat,
-             &rate},
-            {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr},
-        };
-        const LV2_Feature mapFeature{LV2_URID__map, &urids.feature};
-        const LV2_Feature optionsFeature{LV2_OPTIONS__options,
-                                         const_cast<LV2_Options_Option*>(options)};
-        const LV2_Feature boundedFeature{LV2_BUF_SIZE__boundedBlockLength, nullptr};
-        const LV2_Feature* const features[] = {&mapFeature, &optionsFeature, &boundedFeature,
-                                               nullptr};
-
+        const HostFeatures features(urids, block);
         std::vector<std::unique_ptr<Runner>> runners;
         for (size_t k = 0; k < present.size(); ++k) {
             std::string problem;
             runners.emplace_back(
-                new Runner(plugins[k], *present[k], world, features, urids, problem));
+                new Runner(plugins[k], *present[k], world, features.list(), urids, problem));
             if (!runners.back()->ok() && usable[k]) {
                 std::printf("note: %s cannot run here (%s): skipped\n", present[k]->name,
                             problem.c_str());
@@ -320,7 +115,7 @@ int main()
         std::vector<std::vector<double>> times(runners.size());
         for (auto& r : runners)
             if (r->ok())
-                r->pass(signals, block); // warm-up: caches, smoothers, lazy set-up
+                r->pass(signals, block, signalFrames); // warm-up: caches, smoothers, lazy set-up
         for (int rep = 0; rep < passes; ++rep) {
             for (size_t j = 0; j < runners.size(); ++j) {
                 // Rotate who goes first, so no plugin always follows the same one.
@@ -328,7 +123,7 @@ int main()
                 if (!runners[k]->ok())
                     continue;
                 const auto t0 = std::chrono::steady_clock::now();
-                const size_t frames = runners[k]->pass(signals, block);
+                const size_t frames = runners[k]->pass(signals, block, signalFrames);
                 const auto t1 = std::chrono::steady_clock::now();
                 times[k].push_back(std::chrono::duration<double, std::nano>(t1 - t0).count() /
                                    double(frames));
@@ -336,7 +131,7 @@ int main()
         }
         // A plugin that skips its work would look fast: check that ours, run once
         // more, wrote finite samples that differ from its input.
-        runners[0]->pass(signals, block);
+        runners[0]->pass(signals, block, signalFrames);
         bool finite = true, processed = false;
         for (size_t c = 0; c < 2; ++c)
             for (size_t i = 0; i < signalFrames - signalFrames % block; ++i) {

@@ -37,22 +37,47 @@ struct Neon
         return vmlaq_f32(c, a, b);
     }
 #endif
-    // As SSE: the second operand when either is NaN (vminq and vmaxq give NaN).
-    static F min(F a, F b)
+#if defined(__aarch64__)
+    static M greater(F a, F b)
     {
-        return vbslq_f32(vcltq_f32(a, b), a, b);
-    }
-    static F max(F a, F b)
-    {
-        return vbslq_f32(vcgtq_f32(a, b), a, b);
-    }
-    static M less(F a, F b)
-    {
-        return vcltq_f32(a, b);
+        return vcgtq_f32(a, b);
     }
     static M greaterEqual(F a, F b)
     {
         return vcgeq_f32(a, b);
+    }
+#else
+    // GCC for 32-bit Arm writes vcgtq_f32, vcgeq_f32 and vcltq_f32 as generic
+    // vector comparisons, which it turns into four scalar vcmpe and status moves
+    // each unless unsafe math is allowed. The NEON instructions give the same
+    // masks, no lane where either operand is NaN, and never trap. Like all NEON
+    // arithmetic on 32-bit Arm they take denormals as zero, as the rest of this
+    // kernel already does.
+    static M greater(F a, F b)
+    {
+        M r;
+        __asm__("vcgt.f32 %q0, %q1, %q2" : "=w"(r) : "w"(a), "w"(b));
+        return r;
+    }
+    static M greaterEqual(F a, F b)
+    {
+        M r;
+        __asm__("vcge.f32 %q0, %q1, %q2" : "=w"(r) : "w"(a), "w"(b));
+        return r;
+    }
+#endif
+    static M less(F a, F b)
+    {
+        return greater(b, a);
+    }
+    // As SSE: the second operand when either is NaN (vminq and vmaxq give NaN).
+    static F min(F a, F b)
+    {
+        return vbslq_f32(less(a, b), a, b);
+    }
+    static F max(F a, F b)
+    {
+        return vbslq_f32(greater(a, b), a, b);
     }
     static M andMask(M a, M b)
     {
@@ -107,8 +132,8 @@ struct Neon
     static F floor(F x)
     {
         const F t = truncate(x);
-        return vsubq_f32(t, vreinterpretq_f32_u32(vandq_u32(
-                                vcltq_f32(x, t), vreinterpretq_u32_f32(vdupq_n_f32(1.0f)))));
+        return vsubq_f32(t, vreinterpretq_f32_u32(
+                                vandq_u32(less(x, t), vreinterpretq_u32_f32(vdupq_n_f32(1.0f)))));
     }
 #endif
     static F toFloat(I x)

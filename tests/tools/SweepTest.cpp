@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -75,6 +76,69 @@ TEST(Sweep, RatePhaseAndTempoPlaceSamples)
     s.sampleRate = 48000.0;
     VornaSweep::generate(s, 48000ull * 3600 + 4000, out.data(), 1);
     EXPECT_NEAR(out[0], 0.25f, 1e-6);
+}
+
+// Vorna sweep renders whole blocks through renderShape, which counts frames in a
+// double and takes whole cycles through an int32_t where both are exact. Each
+// sample must be the one shapeValue gives for its frame's position, bit for
+// bit, on both sides of every limit of that shortcut.
+TEST(Sweep, RenderedBlocksAreShapeValueOfEveryFramesPosition)
+{
+    struct Block
+    {
+        const char* what;
+        Shape shape;
+        double phase, origin, cyclesPerFrame;
+        uint64_t firstFrame;
+        uint32_t count;
+    };
+    const Block blocks[] = {
+        {"free run from the start", Shape::RampUp, 0.0, 0.0, 0.5 / 48000.0, 0, 4096},
+        {"an hour into a song, negative offset", Shape::Triangle, -0.25, 1234.5678,
+         2.0 / 48000.0 / 4.0, 48000ull * 3600, 4096},
+        {"backwards through zero, whole and negative positions", Shape::RampUp, 0.0, 2.0, -0.25, 0,
+         64},
+        {"backwards from -0.0", Shape::RampUp, -0.0, -0.0, -1.0 / 4096.0, 0, 64},
+        {"backwards, slowly, every shape", Shape::RampDown, 0.125, 0.001, -3e-7, 1000, 8192},
+        {"20 cycles per frame", Shape::Sine, 0.1, 0.0, 20.0, 7, 256},
+        {"positions beyond 2^31 cycles", Shape::RampDown, 0.3, 3e9, 1e-3, 0, 512},
+        {"crossing 2^31 cycles inside the block", Shape::Sine, 0.0, 2147483647.5, 1e-3, 0, 1024},
+        {"back from beyond -2^31 cycles inside the block", Shape::Triangle, 0.0, -2147483650.5,
+         1e-3, 0, 4096},
+        {"frame numbers beyond 2^53", Shape::RampUp, 0.0, 0.0, 2e-7, (uint64_t(1) << 53) - 10, 64},
+    };
+    const Shape shapes[] = {Shape::RampUp, Shape::RampDown, Shape::Triangle, Shape::Sine};
+    auto bits = [](float x) {
+        uint32_t b;
+        std::memcpy(&b, &x, sizeof b);
+        return b;
+    };
+    for (const Block& block : blocks) {
+        for (const Shape shape : shapes) {
+            if (shape != block.shape && block.count > 1024)
+                continue; // the long blocks for their own shape only
+            SCOPED_TRACE(std::string(block.what) + ", " + VornaSweep::shapeName(shape));
+            std::vector<float> a(block.count, 9.0f), b(block.count, 9.0f), alone(block.count, 9.0f);
+            VornaSweep::renderShape(shape, block.phase, block.origin, block.cyclesPerFrame,
+                                    block.firstFrame, a.data(), b.data(), block.count);
+            // One output connected, either of them.
+            VornaSweep::renderShape(shape, block.phase, block.origin, block.cyclesPerFrame,
+                                    block.firstFrame, nullptr, alone.data(), block.count);
+            size_t wrong = 0;
+            for (uint32_t i = 0; i < block.count; ++i) {
+                const float expected = VornaSweep::shapeValue(
+                    shape, block.phase + (block.origin +
+                                          double(block.firstFrame + i) * block.cyclesPerFrame));
+                if (bits(a[i]) != bits(expected) || bits(b[i]) != bits(expected) ||
+                    bits(alone[i]) != bits(expected)) {
+                    if (++wrong <= 3)
+                        ADD_FAILURE() << "frame " << i << ": " << a[i] << ", " << b[i] << ", "
+                                      << alone[i] << " where shapeValue gives " << expected;
+                }
+            }
+            EXPECT_EQ(wrong, 0u);
+        }
+    }
 }
 
 // Runs the tool in `dir` (the current folder when empty).
