@@ -1,6 +1,9 @@
 // Vorna sweep: writes the sweep position for the phaser's third input, locked to
 // the host's transport (tempo sync) or free-running at a rate in Hz. A small
 // plugin written directly against the LV2 C API; its Turtle files sit beside it.
+// One module, two plugins that differ only in the type of their output: an
+// audio port for DAWs (Ardour takes no plugin with a CV port) and a CV port for
+// modular hosts. The port layout is the same in both.
 //
 // Tempo sync follows the time:Position objects the host sends on the atom input.
 // Between two of them the plugin counts beats itself from the last one's tempo
@@ -24,18 +27,18 @@
 namespace {
 
 constexpr char pluginUri[] = "http://vorna-audio.org/lv2/vorna-sweep";
+constexpr char cvPluginUri[] = "http://vorna-audio.org/lv2/vorna-sweep-cv";
 
 // One enum for connect_port and the Turtle's lv2:index values.
 enum Port : uint32_t
 {
-    portTime = 0,  // atom:Sequence input, time:Position
-    portAudio = 1, // audio output, the sweep position
-    portCv = 2,    // CV output, the same samples
-    portShape = 3,
-    portSync = 4,
-    portBeats = 5,
-    portRate = 6,
-    portPhase = 7,
+    portTime = 0, // atom:Sequence input, time:Position
+    portOut = 1,  // the sweep position: audio in Vorna sweep, CV in Vorna sweep CV
+    portShape = 2,
+    portSync = 3,
+    portBeats = 4,
+    portRate = 5,
+    portPhase = 6,
     portCount
 };
 
@@ -196,7 +199,7 @@ private:
         return fTransport.originBeat + double(fTransport.frames) * beatsPerFrame();
     }
 
-    // Writes frames [from, to) of both outputs. Both counts advance whatever the
+    // Writes frames [from, to) of the output. Both counts advance whatever the
     // mode, so switching mode finds the song position, or the free run, where
     // it would be. A frame's phase is `phase + (origin + frames * cyclesPerFrame)`,
     // the arithmetic of vorna-sweep while the origin is 0, so the plugin's samples
@@ -217,18 +220,15 @@ private:
             cyclesPerFrame = freeCyclesPerFrame();
             start = fFree.frames;
         }
-        float* const audio = static_cast<float*>(fPorts[portAudio]);
-        float* const cv = static_cast<float*>(fPorts[portCv]);
+        float* const out = static_cast<float*>(fPorts[portOut]);
         const VornaSweep::Shape shape = fShape;
         const double phase = fPhaseCycles;
         for (uint32_t i = from; i < to; ++i) {
             const double frame = double(start + (i - from));
             const float value =
                 VornaSweep::shapeValue(shape, phase + (origin + frame * cyclesPerFrame));
-            if (audio != nullptr)
-                audio[i] = value;
-            if (cv != nullptr)
-                cv[i] = value;
+            if (out != nullptr)
+                out[i] = value;
         }
         fTransport.frames += to - from;
         fFree.frames += to - from;
@@ -481,8 +481,9 @@ const void* extensionData(const char*)
     return nullptr;
 }
 
-constexpr LV2_Descriptor descriptor = {
-    pluginUri, instantiate, connectPort, activate, run, deactivate, cleanup, extensionData,
+constexpr LV2_Descriptor descriptors[] = {
+    {pluginUri, instantiate, connectPort, activate, run, deactivate, cleanup, extensionData},
+    {cvPluginUri, instantiate, connectPort, activate, run, deactivate, cleanup, extensionData},
 };
 
 } // namespace
@@ -490,5 +491,5 @@ constexpr LV2_Descriptor descriptor = {
 // Discovery thread, no allocation.
 LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index)
 {
-    return index == 0 ? &descriptor : nullptr;
+    return index < sizeof descriptors / sizeof descriptors[0] ? &descriptors[index] : nullptr;
 }
