@@ -73,7 +73,7 @@ constexpr uint64_t padded(uint64_t size)
 
 struct Urids
 {
-    LV2_URID atomSequence, atomObject, atomBlank, atomFrameTime;
+    LV2_URID atomSequence, atomObject, atomBlank, atomBeatTime;
     LV2_URID atomInt, atomLong, atomFloat, atomDouble;
     LV2_URID timePosition, timeFrame, timeSpeed, timeBar, timeBarBeat, timeBeat;
     LV2_URID timeBeatsPerBar, timeBeatsPerMinute;
@@ -348,9 +348,11 @@ private:
             size = fSequenceCapacity - sizeof(LV2_Atom);
         if (size < sizeof(LV2_Atom_Sequence_Body))
             return;
-        const uint32_t unit = sequence->body.unit;
-        if (unit != 0 && unit != fUrids.atomFrameTime)
-            return; // beat time stamps: not what run() is given by any host
+        // Beat time stamps are not what run() is given by any host. Any other
+        // unit counts as frames: Ardour 7.3 leaves the field as its buffer's
+        // memory had it.
+        if (fUrids.atomBeatTime != 0 && sequence->body.unit == fUrids.atomBeatTime)
+            return;
 
         const auto* const base = reinterpret_cast<const uint8_t*>(&sequence->body);
         uint32_t last = 0;
@@ -415,7 +417,7 @@ LV2_Handle instantiate(const LV2_Descriptor*, double sampleRate, const char*,
     u.atomSequence = id(LV2_ATOM__Sequence);
     u.atomObject = id(LV2_ATOM__Object);
     u.atomBlank = id(LV2_ATOM__Blank);
-    u.atomFrameTime = id(LV2_ATOM__frameTime);
+    u.atomBeatTime = id(LV2_ATOM__beatTime);
     u.atomInt = id(LV2_ATOM__Int);
     u.atomLong = id(LV2_ATOM__Long);
     u.atomFloat = id(LV2_ATOM__Float);

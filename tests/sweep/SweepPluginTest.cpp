@@ -686,6 +686,17 @@ TEST(SweepPlugin, MalformedAtomsAreIgnoredAndNeverReadPastTheirEnd)
              locate(h, s);
              s.store(capacity, seq(h), -1, h.urid(LV2_ATOM__beatTime));
          }},
+        {"frame time stamps", true, true,
+         [&](Instance& h, RawSequence& s) {
+             locate(h, s);
+             s.store(capacity, seq(h), -1, h.urid(LV2_ATOM__frameTime));
+         }},
+        // Ardour 7.3 never writes the unit: it is whatever its buffer held.
+        {"a unit the host left unset", true, true,
+         [&](Instance& h, RawSequence& s) {
+             locate(h, s);
+             s.store(capacity, seq(h), -1, 0x696f6e20u);
+         }},
     };
     Position validLocate;
     validLocate.beat = 10.0;
