@@ -78,7 +78,7 @@ while :; do
         VORNA_RUN_DIR="$run" VORNA_EXPORT_PRESET="$preset" \
         timeout 120 ardour7-lua "$here/session.lua" >"$run/ardour.log" 2>&1 </dev/null || status=$?
     [ "$status" -eq 0 ] && break
-    if [ "$status" -gt 128 ] && [ "$status" -ne 137 ] && [ "$attempt" -lt "$attempts" ]; then
+    if [ "$status" -gt 128 ] && [ "$attempt" -lt "$attempts" ]; then
         signals=$((signals + 1))
         echo "run $attempt: ardour7-lua died by signal $((status - 128)); running again"
         tail -n 5 "$run/ardour.log" | sed 's/^/    /'
