@@ -95,21 +95,27 @@ int compare(const char* mixPath, size_t preroll, const char* lv2filePath)
         return 1;
     }
     size_t differing = 0, first = 0;
-    double most = 0.0, energy = 0.0, change = 0.0;
+    double most = 0.0, energy = 0.0, change = 0.0, peak = 0.0;
     for (size_t i = 0; i < mix.frames(); ++i)
         for (int c = 0; c < 2; ++c) {
             const float a = mix.at(i, c), b = expected.at(preroll + i, c);
             if (a != b && differing++ == 0)
                 first = i;
             most = std::fmax(most, std::fabs(double(a) - b));
+            peak = std::fmax(peak, std::fabs(a));
             // How far the phaser moved its input: a silent or copied track proves nothing.
             const double in = mix.at(i, 2 + c);
             energy += in * in;
             change += (a - in) * (a - in);
         }
     std::printf("compare: %zu frames, %zu samples differ (largest difference %g); "
-                "the phaser moved its output from its input by %.1f dB\n",
-                mix.frames(), differing, most, 10.0 * std::log10(change / energy));
+                "the phaser moved its output from its input by %.1f dB; peak %.3f\n",
+                mix.frames(), differing, most, 10.0 * std::log10(change / energy), peak);
+    // lv2file clips what it writes to -1..1, an export does not.
+    if (peak >= 1.0) {
+        std::printf("compare: the track peaks at %g, beyond what lv2file writes\n", peak);
+        return 1;
+    }
     if (differing != 0) {
         std::printf("compare: the first difference is at frame %zu\n", first);
         return 1;

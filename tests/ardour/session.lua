@@ -59,11 +59,12 @@ local function new_track(name)
 	return list:front()
 end
 
--- The material: Ardour's pink noise (ACE Noise, -12 dBFS) bounced into a region.
+-- The material: Ardour's pink noise (ACE Noise) bounced into a region, quiet
+-- enough that the phaser's peaks stay within the -1..1 that lv2file writes.
 local dry = new_track("Dry")
 local noise = ARDOUR.LuaAPI.new_luaproc(Session, "ACE Noise")
 assert(not noise:isnil(), "no ACE Noise")
-ARDOUR.LuaAPI.set_processor_param(noise, 0, -12)
+ARDOUR.LuaAPI.set_processor_param(noise, 0, -24)
 ARDOUR.LuaAPI.set_processor_param(noise, 1, 2)
 dry:add_processor_by_index(noise, 0, nil, true)
 local region = dry:to_track():bounce_range(0, length, ARDOUR.InterThreadInfo(), noise, true, "noise")
