@@ -54,10 +54,13 @@ build: deps
 	@cmake -S . -B $(BUILD) $(if $(BUILD_TYPE),-DCMAKE_BUILD_TYPE=$(BUILD_TYPE)) $(CMAKE_OPTS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
+# The tests run real hosts, Ardour among them, which a build alone does not need.
+test: DEPS_CMD += --host-tests
 test: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 # The suite as Debian builds packages: its full hardening flags, build type None.
+test-hardened: DEPS_CMD += --host-tests
 test-hardened: deps
 	@eval "$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)" && \
 	  $(MAKE) --no-print-directory test BUILD=build-hardened BUILD_TYPE=None SKIP_DEPS=1 && \

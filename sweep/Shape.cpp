@@ -34,40 +34,33 @@ inline float valueInCycle(Shape shape, double p)
 // frame number below 2^53. On 32-bit Arm a 64-bit frame number becomes a double
 // through a library call, and so does floor: the frame counts up in a double
 // instead, and the whole cycles come through an int32_t. Both are exact, so
-// each frame is bit for bit shapeValue's. The shape and the outputs are
-// template arguments, so no frame tests them.
-template <Shape shape, bool both>
-void renderInRange(double phase, double origin, double cyclesPerFrame, double frame, float* a,
-                   float* b, uint32_t count)
+// each frame is bit for bit shapeValue's. The shape is a template argument, so
+// no frame tests it.
+template <Shape shape>
+void renderInRange(double phase, double origin, double cyclesPerFrame, double frame, float* out,
+                   uint32_t count)
 {
     for (uint32_t i = 0; i < count; ++i, frame += 1.0) {
         const double c = phase + (origin + frame * cyclesPerFrame);
         const double whole = double(int32_t(c)); // toward zero
         // c - floor(c): one more cycle for a negative fraction. The 0.0 added
         // otherwise turns c = -0.0 into the +0.0 that c - floor(c) gives.
-        const float value = valueInCycle(shape, (c - whole) + (c < whole ? 1.0 : 0.0));
-        a[i] = value;
-        if (both)
-            b[i] = value;
+        out[i] = valueInCycle(shape, (c - whole) + (c < whole ? 1.0 : 0.0));
     }
 }
 
-template <bool both>
 void renderInRange(Shape shape, double phase, double origin, double cyclesPerFrame, double frame,
-                   float* a, float* b, uint32_t count)
+                   float* out, uint32_t count)
 {
     switch (shape) {
     case Shape::RampUp:
-        return renderInRange<Shape::RampUp, both>(phase, origin, cyclesPerFrame, frame, a, b,
-                                                  count);
+        return renderInRange<Shape::RampUp>(phase, origin, cyclesPerFrame, frame, out, count);
     case Shape::RampDown:
-        return renderInRange<Shape::RampDown, both>(phase, origin, cyclesPerFrame, frame, a, b,
-                                                    count);
+        return renderInRange<Shape::RampDown>(phase, origin, cyclesPerFrame, frame, out, count);
     case Shape::Triangle:
-        return renderInRange<Shape::Triangle, both>(phase, origin, cyclesPerFrame, frame, a, b,
-                                                    count);
+        return renderInRange<Shape::Triangle>(phase, origin, cyclesPerFrame, frame, out, count);
     case Shape::Sine:
-        return renderInRange<Shape::Sine, both>(phase, origin, cyclesPerFrame, frame, a, b, count);
+        return renderInRange<Shape::Sine>(phase, origin, cyclesPerFrame, frame, out, count);
     }
 }
 
@@ -84,13 +77,9 @@ float shapeValue(Shape shape, double cyclePhase)
 }
 
 void renderShape(Shape shape, double phase, double origin, double cyclesPerFrame,
-                 uint64_t firstFrame, float* a, float* b, uint32_t count)
+                 uint64_t firstFrame, float* out, uint32_t count)
 {
-    if (a == nullptr) {
-        a = b;
-        b = nullptr;
-    }
-    if (a == nullptr || count == 0)
+    if (out == nullptr || count == 0)
         return;
     const uint64_t lastFrame = firstFrame + (count - 1);
     // Each step of the position is monotonic in the frame, so the positions
@@ -99,21 +88,11 @@ void renderShape(Shape shape, double phase, double origin, double cyclesPerFrame
     const double last = phase + (origin + double(lastFrame) * cyclesPerFrame);
     if (lastFrame < exactFrames && firstFrame <= lastFrame && std::fabs(first) < int32Bound &&
         std::fabs(last) < int32Bound) {
-        if (b != nullptr)
-            renderInRange<true>(shape, phase, origin, cyclesPerFrame, double(firstFrame), a, b,
-                                count);
-        else
-            renderInRange<false>(shape, phase, origin, cyclesPerFrame, double(firstFrame), a, b,
-                                 count);
+        renderInRange(shape, phase, origin, cyclesPerFrame, double(firstFrame), out, count);
         return;
     }
-    for (uint32_t i = 0; i < count; ++i) {
-        const float value =
-            shapeValue(shape, phase + (origin + double(firstFrame + i) * cyclesPerFrame));
-        a[i] = value;
-        if (b != nullptr)
-            b[i] = value;
-    }
+    for (uint32_t i = 0; i < count; ++i)
+        out[i] = shapeValue(shape, phase + (origin + double(firstFrame + i) * cyclesPerFrame));
 }
 
 } // namespace VornaSweep

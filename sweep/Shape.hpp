@@ -25,10 +25,10 @@ double rateFromTempo(double bpm, double beatsPerCycle);
 float shapeValue(Shape shape, double cyclePhase);
 
 // Writes `count` frames of a sweep whose frame n sits at the cycle position
-// `phase + (origin + n * cyclesPerFrame)`, n from `firstFrame` on, to each of `a`
-// and `b` that is not null: bit for bit shapeValue of that position, frame by
-// frame. Any thread, no allocation.
+// `phase + (origin + n * cyclesPerFrame)`, n from `firstFrame` on, to `out`:
+// bit for bit shapeValue of that position, frame by frame. Any thread, no
+// allocation.
 void renderShape(Shape shape, double phase, double origin, double cyclesPerFrame,
-                 uint64_t firstFrame, float* a, float* b, uint32_t count);
+                 uint64_t firstFrame, float* out, uint32_t count);
 
 } // namespace VornaSweep

@@ -1,6 +1,9 @@
 // Vorna sweep: writes the sweep position for the phaser's third input, locked to
 // the host's transport (tempo sync) or free-running at a rate in Hz. A small
 // plugin written directly against the LV2 C API; its Turtle files sit beside it.
+// One module, two plugins that differ only in the type of their output: an
+// audio port for DAWs (Ardour takes no plugin with a CV port) and a CV port for
+// modular hosts. The port layout is the same in both.
 //
 // Tempo sync follows the time:Position objects the host sends on the atom input.
 // Between two of them the plugin counts beats itself from the last one's tempo
@@ -25,18 +28,18 @@
 namespace {
 
 constexpr char pluginUri[] = "http://vorna-audio.org/lv2/vorna-sweep";
+constexpr char cvPluginUri[] = "http://vorna-audio.org/lv2/vorna-sweep-cv";
 
 // One enum for connect_port and the Turtle's lv2:index values.
 enum Port : uint32_t
 {
-    portTime = 0,  // atom:Sequence input, time:Position
-    portAudio = 1, // audio output, the sweep position
-    portCv = 2,    // CV output, the same samples
-    portShape = 3,
-    portSync = 4,
-    portBeats = 5,
-    portRate = 6,
-    portPhase = 7,
+    portTime = 0, // atom:Sequence input, time:Position
+    portOut = 1,  // the sweep position: audio in Vorna sweep, CV in Vorna sweep CV
+    portShape = 2,
+    portSync = 3,
+    portBeats = 4,
+    portRate = 5,
+    portPhase = 6,
     portCount
 };
 
@@ -71,7 +74,7 @@ constexpr uint64_t padded(uint64_t size)
 
 struct Urids
 {
-    LV2_URID atomSequence, atomObject, atomBlank, atomFrameTime;
+    LV2_URID atomSequence, atomObject, atomBlank, atomBeatTime;
     LV2_URID atomInt, atomLong, atomFloat, atomDouble;
     LV2_URID timePosition, timeFrame, timeSpeed, timeBar, timeBarBeat, timeBeat;
     LV2_URID timeBeatsPerBar, timeBeatsPerMinute;
@@ -201,7 +204,7 @@ private:
         return fTransport.originBeat + double(fTransport.frames) * beatsPerFrame();
     }
 
-    // Writes frames [from, to) of both outputs. Both counts advance whatever the
+    // Writes frames [from, to) of the output. Both counts advance whatever the
     // mode, so switching mode finds the song position, or the free run, where
     // it would be. A frame's phase is `phase + (origin + frames * cyclesPerFrame)`,
     // the arithmetic of vorna-sweep while the origin is 0, so the plugin's samples
@@ -222,11 +225,9 @@ private:
             cyclesPerFrame = freeCyclesPerFrame();
             start = fFree.frames;
         }
-        float* const audio = static_cast<float*>(fPorts[portAudio]);
-        float* const cv = static_cast<float*>(fPorts[portCv]);
+        float* const out = static_cast<float*>(fPorts[portOut]);
         VornaSweep::renderShape(fShape, fPhaseCycles, origin, cyclesPerFrame, start,
-                                audio != nullptr ? audio + from : nullptr,
-                                cv != nullptr ? cv + from : nullptr, to - from);
+                                out != nullptr ? out + from : nullptr, to - from);
         fTransport.frames += to - from;
         fFree.frames += to - from;
     }
@@ -354,9 +355,11 @@ private:
             size = fSequenceCapacity - sizeof(LV2_Atom);
         if (size < sizeof(LV2_Atom_Sequence_Body))
             return;
-        const uint32_t unit = sequence->body.unit;
-        if (unit != 0 && unit != fUrids.atomFrameTime)
-            return; // beat time stamps: not what run() is given by any host
+        // Beat time stamps are not what run() is given by any host. Any other
+        // unit counts as frames: Ardour 7.3 leaves the field as its buffer's
+        // memory had it.
+        if (fUrids.atomBeatTime != 0 && sequence->body.unit == fUrids.atomBeatTime)
+            return;
 
         const auto* const base = reinterpret_cast<const uint8_t*>(&sequence->body);
         uint32_t last = 0;
@@ -425,7 +428,7 @@ LV2_Handle instantiate(const LV2_Descriptor*, double sampleRate, const char*,
     u.atomSequence = id(LV2_ATOM__Sequence);
     u.atomObject = id(LV2_ATOM__Object);
     u.atomBlank = id(LV2_ATOM__Blank);
-    u.atomFrameTime = id(LV2_ATOM__frameTime);
+    u.atomBeatTime = id(LV2_ATOM__beatTime);
     u.atomInt = id(LV2_ATOM__Int);
     u.atomLong = id(LV2_ATOM__Long);
     u.atomFloat = id(LV2_ATOM__Float);
@@ -491,8 +494,9 @@ const void* extensionData(const char*)
     return nullptr;
 }
 
-constexpr LV2_Descriptor descriptor = {
-    pluginUri, instantiate, connectPort, activate, run, deactivate, cleanup, extensionData,
+constexpr LV2_Descriptor descriptors[] = {
+    {pluginUri, instantiate, connectPort, activate, run, deactivate, cleanup, extensionData},
+    {cvPluginUri, instantiate, connectPort, activate, run, deactivate, cleanup, extensionData},
 };
 
 } // namespace
@@ -500,5 +504,5 @@ constexpr LV2_Descriptor descriptor = {
 // Discovery thread, no allocation.
 LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index)
 {
-    return index == 0 ? &descriptor : nullptr;
+    return index < sizeof descriptors / sizeof descriptors[0] ? &descriptors[index] : nullptr;
 }

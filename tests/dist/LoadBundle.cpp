@@ -1,11 +1,11 @@
 // A user's first contact with an unpacked binary archive: lilv finds both
 // bundles through LV2_PATH, reads their Turtle files and instantiates each
 // module. The phaser then processes a second of noise under a moving sweep, and
-// Vorna sweep writes a second of its sweep. Before that, one instantiation of
-// each finds no memory for the module: the phaser's std::bad_alloc must be
-// unwound by the system's libgcc_s and caught inside the module. Built for each
-// processor the archives are made for, and run there or under emulation;
-// linked with -rdynamic so that its malloc is the modules' too.
+// Vorna sweep and Vorna sweep CV each write a second of their sweep. Before
+// that, one instantiation of each finds no memory for the module: the phaser's
+// std::bad_alloc must be unwound by the system's libgcc_s and caught inside the
+// module. Built for each processor the archives are made for, and run there or
+// under emulation; linked with -rdynamic so that its malloc is the modules' too.
 //   vorna-dist-load LV2_DIR     exits 0 when both plugins unpacked in LV2_DIR worked
 #include "tests/lv2/TestHost.hpp"
 
@@ -52,7 +52,7 @@ namespace {
 
 constexpr uint32_t phaserPorts = 11;
 constexpr uint32_t audioPorts = 5; // inputs left, right, sweep; outputs left, right
-constexpr uint32_t sweepPorts = 8; // time, sweep (audio), sweep (CV), then controls
+constexpr uint32_t sweepPorts = 7; // time, sweep (audio or CV), then controls
 
 int fail(const std::string& what)
 {
@@ -111,20 +111,18 @@ int processPhaser(const LilvPlugin* plugin, LilvInstance* instance, double rate,
 }
 
 // A second in blocks, with no time information from the host and every control
-// at its default: free-running, the sweep stays in [0, 1] and moves, and its
-// audio and CV outputs agree.
+// at its default: the sweep stays in [0, 1] and moves.
 int processSweep(const LilvPlugin* plugin, LilvInstance* instance, double rate,
                  TestHost::UridMap& map)
 {
     constexpr uint32_t frames = 256;
-    std::vector<float> audio(frames), cv(frames);
+    std::vector<float> out(frames);
     std::vector<float> controls(sweepPorts);
     lilv_plugin_get_port_ranges_float(plugin, nullptr, nullptr, controls.data());
     LV2_Atom_Sequence time{};
     lilv_instance_connect_port(instance, 0, &time);
-    lilv_instance_connect_port(instance, 1, audio.data());
-    lilv_instance_connect_port(instance, 2, cv.data());
-    for (uint32_t i = 3; i < sweepPorts; ++i)
+    lilv_instance_connect_port(instance, 1, out.data());
+    for (uint32_t i = 2; i < sweepPorts; ++i)
         lilv_instance_connect_port(instance, i, &controls[i]);
 
     lilv_instance_activate(instance);
@@ -135,11 +133,10 @@ int processSweep(const LilvPlugin* plugin, LilvInstance* instance, double rate,
         time.body = LV2_Atom_Sequence_Body{0, 0};
         lilv_instance_run(instance, frames);
         for (uint32_t i = 0; i < frames; ++i) {
-            if (!(audio[i] >= 0.0f && audio[i] <= 1.0f) || audio[i] != cv[i])
-                return fail("sweep " + std::to_string(audio[i]) + " (CV " + std::to_string(cv[i]) +
-                            ") in block " + std::to_string(b));
-            low = std::min(low, audio[i]);
-            high = std::max(high, audio[i]);
+            if (!(out[i] >= 0.0f && out[i] <= 1.0f))
+                return fail("sweep " + std::to_string(out[i]) + " in block " + std::to_string(b));
+            low = std::min(low, out[i]);
+            high = std::max(high, out[i]);
         }
     }
     lilv_instance_deactivate(instance);
@@ -218,6 +215,8 @@ const Expected plugins[] = {
     {"http://vorna-audio.org/lv2/vorna-phaser-stereo-ext", "vorna-phaser-stereo-ext.lv2",
      "vorna-phaser-stereo-ext.so", phaserPorts, processPhaser},
     {"http://vorna-audio.org/lv2/vorna-sweep", "vorna-sweep.lv2", "vorna-sweep.so", sweepPorts,
+     processSweep},
+    {"http://vorna-audio.org/lv2/vorna-sweep-cv", "vorna-sweep.lv2", "vorna-sweep.so", sweepPorts,
      processSweep},
 };
 

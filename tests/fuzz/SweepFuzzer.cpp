@@ -33,7 +33,7 @@ namespace {
 
 constexpr uint32_t maxFrames = 4096;
 constexpr uint32_t maxBody = 8192;
-constexpr uint32_t controlCount = 5; // ports 3 to 7
+constexpr uint32_t controlCount = 5; // ports 2 to 6
 
 class Reader
 {
@@ -161,8 +161,7 @@ struct Host
     uint32_t told = 0; // the capacity told to the plugin, 0 when not
     uint8_t* toldBuffer = nullptr;
     float controls[controlCount] = {0.0f, 0.0f, 4.0f, 0.5f, 0.0f};
-    float audio[maxFrames];
-    float cv[maxFrames];
+    float out[maxFrames];
     bool timeConnected = true;
     // The events for the next run, built here and copied into the port buffer.
     alignas(8) uint8_t body[maxBody];
@@ -283,8 +282,8 @@ void run(Reader& in, Host& h)
     h.desc->connect_port(h.handle, 0, h.timeConnected ? buffer : nullptr);
     h.desc->run(h.handle, frames);
     for (uint32_t i = 0; i < frames; ++i)
-        if (!(h.audio[i] >= 0.0f && h.audio[i] <= 1.0f) || h.cv[i] != h.audio[i]) {
-            fprintf(stderr, "frame %u audio %g cv %g frames %u\n", i, h.audio[i], h.cv[i], frames);
+        if (!(h.out[i] >= 0.0f && h.out[i] <= 1.0f)) {
+            fprintf(stderr, "frame %u output %g frames %u\n", i, h.out[i], frames);
             std::abort();
         }
     h.desc->connect_port(h.handle, 0, nullptr);
@@ -295,10 +294,9 @@ void run(Reader& in, Host& h)
 
 void connectAll(Host& h)
 {
-    h.desc->connect_port(h.handle, 1, h.audio);
-    h.desc->connect_port(h.handle, 2, h.cv);
+    h.desc->connect_port(h.handle, 1, h.out);
     for (uint32_t i = 0; i < controlCount; ++i)
-        h.desc->connect_port(h.handle, 3 + i, &h.controls[i]);
+        h.desc->connect_port(h.handle, 2 + i, &h.controls[i]);
 }
 
 // One operation; false at the end of the input.

@@ -114,6 +114,15 @@ has err "    apt-get update && apt-get install --no-install-recommends $every_pa
 has err "SKIP_DEPS=1" || fail "SKIP_DEPS=1 not mentioned"
 ! has out "installing" || fail "says it installs"
 [ ! -s "$tmp/calls" ] || fail "ran $(cat "$tmp/calls")"
+# Ardour is for the host tests (make test), not for a build or the demo.
+! has queried ardour || fail "a plain build asks for Ardour"
+
+run "not root, no sudo, host tests" 1000 none up no --host-tests
+for p in g++ lv2file jalv ardour; do
+    has queried "$p" || fail "$p is not checked"
+done
+has err "    apt-get update && apt-get install --no-install-recommends $every_package" ||
+    fail "no line to run as root"
 
 run "not root, sudo" 1000 none up yes
 [ "$status" -eq 0 ] || fail "exit $status"

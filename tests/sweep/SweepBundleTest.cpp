@@ -29,6 +29,7 @@ namespace {
 
 constexpr char phaserUri[] = "http://vorna-audio.org/lv2/vorna-phaser-stereo-ext";
 constexpr char sweepUri[] = "http://vorna-audio.org/lv2/vorna-sweep";
+constexpr char sweepCvUri[] = "http://vorna-audio.org/lv2/vorna-sweep-cv";
 
 class SweepLilv : public ::testing::Test
 {
@@ -46,6 +47,7 @@ protected:
     }
 
     LilvNode* uri(const char* text) { return fNodes.emplace_back(lilv_new_uri(world, text)); }
+    void checkPorts(const LilvPlugin* plugin, bool cv);
     const LilvPlugin* find(const char* pluginUri)
     {
         return lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world), uri(pluginUri));
@@ -57,7 +59,7 @@ protected:
 
 LilvWorld* SweepLilv::world = nullptr;
 
-TEST_F(SweepLilv, FindsBothPluginsEachInItsOwnBundle)
+TEST_F(SweepLilv, FindsThePhaserAndBothSweepsInTheirBundles)
 {
     const struct
     {
@@ -70,6 +72,8 @@ TEST_F(SweepLilv, FindsBothPluginsEachInItsOwnBundle)
         {phaserUri, VORNA_BUNDLE_DIR, "/vorna-phaser-stereo-ext.so", "Vorna phaser stereo ext",
          LV2_CORE__PhaserPlugin},
         {sweepUri, VORNA_SWEEP_BUNDLE_DIR, "/vorna-sweep.so", "Vorna sweep",
+         LV2_CORE__OscillatorPlugin},
+        {sweepCvUri, VORNA_SWEEP_BUNDLE_DIR, "/vorna-sweep.so", "Vorna sweep CV",
          LV2_CORE__OscillatorPlugin},
     };
     for (const auto& e : expected) {
@@ -87,23 +91,35 @@ TEST_F(SweepLilv, FindsBothPluginsEachInItsOwnBundle)
                      e.pluginClass);
     }
 
-    // The maintainer comes from the project, where the validator wants it.
-    const LilvPlugin* const sweep = find(sweepUri);
-    ASSERT_NE(sweep, nullptr);
-    LilvNode* const author = lilv_plugin_get_author_name(sweep);
-    ASSERT_NE(author, nullptr);
-    EXPECT_STREQ(lilv_node_as_string(author), "Oren Valdis");
-    lilv_node_free(author);
-    LilvNodes* const required = lilv_plugin_get_required_features(sweep);
-    EXPECT_EQ(lilv_nodes_size(required), 1u);
-    EXPECT_TRUE(lilv_nodes_contains(required, uri(LV2_URID__map)));
-    lilv_nodes_free(required);
-    EXPECT_TRUE(lilv_plugin_has_feature(sweep, uri(LV2_CORE__hardRTCapable)));
+    for (const char* const sweepPlugin : {sweepUri, sweepCvUri}) {
+        SCOPED_TRACE(sweepPlugin);
+        // The maintainer comes from the project, where the validator wants it.
+        const LilvPlugin* const sweep = find(sweepPlugin);
+        ASSERT_NE(sweep, nullptr);
+        LilvNode* const author = lilv_plugin_get_author_name(sweep);
+        ASSERT_NE(author, nullptr);
+        EXPECT_STREQ(lilv_node_as_string(author), "Oren Valdis");
+        lilv_node_free(author);
+        LilvNodes* const required = lilv_plugin_get_required_features(sweep);
+        EXPECT_EQ(lilv_nodes_size(required), 1u);
+        EXPECT_TRUE(lilv_nodes_contains(required, uri(LV2_URID__map)));
+        lilv_nodes_free(required);
+        EXPECT_TRUE(lilv_plugin_has_feature(sweep, uri(LV2_CORE__hardRTCapable)));
+    }
 }
 
+// Both plugins have the same ports but for the output's type (Ardour takes no
+// plugin with a CV port), and the indices are contiguous.
 TEST_F(SweepLilv, ReadsThePortsControlsAndScalePoints)
 {
-    const LilvPlugin* const plugin = find(sweepUri);
+    for (const bool cv : {false, true}) {
+        SCOPED_TRACE(cv ? sweepCvUri : sweepUri);
+        checkPorts(find(cv ? sweepCvUri : sweepUri), cv);
+    }
+}
+
+void SweepLilv::checkPorts(const LilvPlugin* plugin, bool cv)
+{
     ASSERT_NE(plugin, nullptr);
     struct Expected
     {
@@ -114,8 +130,8 @@ TEST_F(SweepLilv, ReadsThePortsControlsAndScalePoints)
     };
     const Expected expected[] = {
         {"time", LV2_ATOM__AtomPort, true, NAN, NAN, NAN},
-        {"sweep", LV2_CORE__AudioPort, false, NAN, NAN, NAN},
-        {"sweep_cv", LV2_CORE__CVPort, false, NAN, NAN, NAN},
+        cv ? Expected{"sweep_cv", LV2_CORE__CVPort, false, NAN, NAN, NAN}
+           : Expected{"sweep", LV2_CORE__AudioPort, false, NAN, NAN, NAN},
         {"shape", LV2_CORE__ControlPort, true, 0, 0, 3},
         {"sync", LV2_CORE__ControlPort, true, 0, 0, 1},
         {"beats", LV2_CORE__ControlPort, true, 4, 0.25f, 64},
@@ -146,7 +162,7 @@ TEST_F(SweepLilv, ReadsThePortsControlsAndScalePoints)
     const LilvPort* const time = lilv_plugin_get_port_by_index(plugin, 0);
     EXPECT_TRUE(lilv_port_supports_event(plugin, time, uri(LV2_TIME__Position)));
     EXPECT_TRUE(lilv_port_has_property(plugin, time, uri(LV2_CORE__connectionOptional)));
-    EXPECT_TRUE(lilv_port_has_property(plugin, lilv_plugin_get_port_by_index(plugin, 6),
+    EXPECT_TRUE(lilv_port_has_property(plugin, lilv_plugin_get_port_by_index(plugin, 5),
                                        uri(LV2_PORT_PROPS__logarithmic)));
 
     // The scale points, as a host lists them.
@@ -163,10 +179,10 @@ TEST_F(SweepLilv, ReadsThePortsControlsAndScalePoints)
         lilv_scale_points_free(list);
         return result;
     };
-    EXPECT_EQ(points(3), (std::map<float, std::string>{
+    EXPECT_EQ(points(2), (std::map<float, std::string>{
                              {0, "Ramp up"}, {1, "Ramp down"}, {2, "Triangle"}, {3, "Sine"}}));
-    EXPECT_EQ(points(4), (std::map<float, std::string>{{0, "Tempo"}, {1, "Free"}}));
-    const std::map<float, std::string> beats = points(5);
+    EXPECT_EQ(points(3), (std::map<float, std::string>{{0, "Tempo"}, {1, "Free"}}));
+    const std::map<float, std::string> beats = points(4);
     EXPECT_EQ(beats.size(), 10u);
     EXPECT_EQ(beats.at(0.25f), "1/4 beat");
     EXPECT_EQ(beats.at(4.0f), "1 bar of 4/4");
@@ -175,28 +191,30 @@ TEST_F(SweepLilv, ReadsThePortsControlsAndScalePoints)
 
 TEST_F(SweepLilv, RunsThroughLilvWithTheTimeInputUnconnected)
 {
-    const LilvPlugin* const plugin = find(sweepUri);
-    ASSERT_NE(plugin, nullptr);
-    TestHost::UridMap map;
-    const auto features = TestHost::features({map.feature()});
-    LilvInstance* const instance = lilv_plugin_instantiate(plugin, 48000.0, features.data());
-    ASSERT_NE(instance, nullptr);
-    std::vector<float> defaults(8);
-    lilv_plugin_get_port_ranges_float(plugin, nullptr, nullptr, defaults.data());
-    std::vector<float> audio(480), cv(480);
-    lilv_instance_connect_port(instance, 0, nullptr);
-    lilv_instance_connect_port(instance, 1, audio.data());
-    lilv_instance_connect_port(instance, 2, cv.data());
-    for (uint32_t i = 3; i < 8; ++i)
-        lilv_instance_connect_port(instance, i, &defaults[i]);
-    lilv_instance_activate(instance);
-    for (int block = 0; block < 3; ++block)
-        lilv_instance_run(instance, 480);
-    lilv_instance_deactivate(instance);
-    lilv_instance_free(instance);
-    // 1440 frames at 120 BPM, 4 beats per cycle: 1439 / 96000 of a cycle at the end.
-    EXPECT_FLOAT_EQ(audio.back(), float(1439.0 / 96000.0));
-    EXPECT_EQ(audio, cv);
+    for (const char* const sweepPlugin : {sweepUri, sweepCvUri}) {
+        SCOPED_TRACE(sweepPlugin);
+        const LilvPlugin* const plugin = find(sweepPlugin);
+        ASSERT_NE(plugin, nullptr);
+        TestHost::UridMap map;
+        const auto features = TestHost::features({map.feature()});
+        LilvInstance* const instance = lilv_plugin_instantiate(plugin, 48000.0, features.data());
+        ASSERT_NE(instance, nullptr);
+        const uint32_t ports = lilv_plugin_get_num_ports(plugin);
+        std::vector<float> defaults(ports);
+        lilv_plugin_get_port_ranges_float(plugin, nullptr, nullptr, defaults.data());
+        std::vector<float> out(480);
+        lilv_instance_connect_port(instance, 0, nullptr);
+        lilv_instance_connect_port(instance, 1, out.data());
+        for (uint32_t i = 2; i < ports; ++i)
+            lilv_instance_connect_port(instance, i, &defaults[i]);
+        lilv_instance_activate(instance);
+        for (int block = 0; block < 3; ++block)
+            lilv_instance_run(instance, 480);
+        lilv_instance_deactivate(instance);
+        lilv_instance_free(instance);
+        // 1440 frames at 120 BPM, 4 beats per cycle: 1439 / 96000 of a cycle at the end.
+        EXPECT_FLOAT_EQ(out.back(), float(1439.0 / 96000.0));
+    }
 }
 
 TEST(SweepChain, PhaserFedByVornaSweepSoundsAsFedByTheSweepFile)
@@ -238,7 +256,7 @@ TEST(SweepChain, PhaserFedByVornaSweepSoundsAsFedByTheSweepFile)
             noiseA.fill(chained.buffer(Lv2Host::inRight), block);
             noiseB.fill(fromFile.buffer(Lv2Host::inLeft), block);
             noiseB.fill(fromFile.buffer(Lv2Host::inRight), block);
-            std::copy_n(sweep.audio(), block, chained.buffer(Lv2Host::inSweep));
+            std::copy_n(sweep.output(), block, chained.buffer(Lv2Host::inSweep));
             std::copy_n(file.data() + done, block, fromFile.buffer(Lv2Host::inSweep));
             chained.run(block);
             fromFile.run(block);

@@ -26,27 +26,34 @@
 
 namespace SweepHost {
 
-// Port indices of the module.
+// Port indices, the same in both plugins.
 enum Port : uint32_t
 {
     timeIn = 0,
-    audioOut = 1,
-    cvOut = 2,
-    shape = 3,
-    sync = 4,
-    beats = 5,
-    rate = 6,
-    phase = 7,
+    out = 1, // audio in Vorna sweep, CV in Vorna sweep CV
+    shape = 2,
+    sync = 3,
+    beats = 4,
+    rate = 5,
+    phase = 6,
+};
+
+// The module's plugins by descriptor index.
+enum Plugin : uint32_t
+{
+    audioPlugin = 0, // Vorna sweep
+    cvPlugin = 1,    // Vorna sweep CV
 };
 
 // Values of the sync control.
 constexpr float tempoSync = 0.0f;
 constexpr float freeRun = 1.0f;
 
-// Main thread, allocates: loads the module once; aborts when it is missing.
-inline const LV2_Descriptor* descriptor()
+// Main thread, allocates: loads the module once; aborts when it is missing or
+// does not hold exactly the two plugins.
+inline const LV2_Descriptor* descriptor(Plugin plugin = audioPlugin)
 {
-    static const LV2_Descriptor* desc = [] {
+    static const LV2_Descriptor* const* desc = [] {
         void* lib = dlopen(VORNA_SWEEP_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
         if (lib == nullptr) {
             std::fprintf(stderr, "cannot load %s: %s\n", VORNA_SWEEP_MODULE_PATH, dlerror());
@@ -54,11 +61,12 @@ inline const LV2_Descriptor* descriptor()
         }
         using Entry = const LV2_Descriptor* (*)(uint32_t);
         const auto entry = reinterpret_cast<Entry>(dlsym(lib, "lv2_descriptor"));
-        if (entry == nullptr || entry(0) == nullptr || entry(1) != nullptr)
+        if (entry == nullptr || entry(0) == nullptr || entry(1) == nullptr || entry(2) != nullptr)
             std::abort();
-        return entry(0);
+        static const LV2_Descriptor* const both[] = {entry(0), entry(1)};
+        return both;
     }();
-    return desc;
+    return desc[plugin];
 }
 
 // What a host may put in one time:Position; unset fields are left out.
@@ -104,8 +112,8 @@ public:
     // Main thread, allocates. sequenceCapacity: the atom buffer's size in bytes,
     // told to the plugin through buf-size:sequenceSize when tell is set.
     Instance(double sampleRate, uint32_t maxFrames, uint32_t sequenceCapacity = 4096,
-             bool tell = true)
-        : fSampleRate(sampleRate), fAudio(maxFrames), fCv(maxFrames),
+             bool tell = true, Plugin plugin = audioPlugin)
+        : fDescriptor(descriptor(plugin)), fSampleRate(sampleRate), fOut(maxFrames),
           fSequence((sequenceCapacity + 7) / 8)
     {
         fCapacity = int32_t(sequenceCapacity);
@@ -119,7 +127,7 @@ public:
         const LV2_Feature options{LV2_OPTIONS__options, fOptions};
         const auto features = tell ? TestHost::features({fMap.feature(), &options})
                                    : TestHost::features({fMap.feature()});
-        fHandle = descriptor()->instantiate(descriptor(), sampleRate, "", features.data());
+        fHandle = fDescriptor->instantiate(fDescriptor, sampleRate, "", features.data());
         if (fHandle == nullptr)
             std::abort();
         lv2_atom_forge_init(&fForge, mapFeature());
@@ -132,21 +140,20 @@ public:
         connectAll();
         clearEvents();
     }
-    ~Instance() { descriptor()->cleanup(fHandle); }
+    ~Instance() { fDescriptor->cleanup(fHandle); }
     Instance(const Instance&) = delete;
     Instance& operator=(const Instance&) = delete;
 
     void connectAll()
     {
         connect(timeIn, fSequence.data());
-        connect(audioOut, fAudio.data());
-        connect(cvOut, fCv.data());
+        connect(out, fOut.data());
         for (uint32_t p = shape; p <= phase; ++p)
             connect(p, &fControls[p - shape]);
     }
-    void connect(uint32_t port, void* where) { descriptor()->connect_port(fHandle, port, where); }
-    void activate() { descriptor()->activate(fHandle); }
-    void deactivate() { descriptor()->deactivate(fHandle); }
+    void connect(uint32_t port, void* where) { fDescriptor->connect_port(fHandle, port, where); }
+    void activate() { fDescriptor->activate(fHandle); }
+    void deactivate() { fDescriptor->deactivate(fHandle); }
 
     // Audio thread, no allocation: an empty sequence, ready for positions.
     void clearEvents()
@@ -188,13 +195,12 @@ public:
     // (a host hands over a fresh one every block).
     void run(uint32_t frames)
     {
-        descriptor()->run(fHandle, frames);
+        fDescriptor->run(fHandle, frames);
         clearEvents();
     }
 
     // Main thread, allocates: runs `total` frames in blocks of `block`, passing
-    // each event in the block it falls into, and returns the audio output.
-    // The CV output must carry the same samples.
+    // each event in the block it falls into, and returns the output.
     std::vector<float> render(uint64_t total, uint32_t block, const std::vector<Event>& events = {})
     {
         std::vector<float> out;
@@ -207,9 +213,7 @@ public:
                 ++next;
             }
             run(n);
-            if (std::memcmp(fAudio.data(), fCv.data(), n * sizeof(float)) != 0)
-                fCvDiffers = true;
-            out.insert(out.end(), fAudio.begin(), fAudio.begin() + n);
+            out.insert(out.end(), fOut.begin(), fOut.begin() + n);
             done += n;
         }
         return out;
@@ -217,24 +221,24 @@ public:
 
     float& control(uint32_t port) { return fControls[port - shape]; }
     LV2_Handle handle() const { return fHandle; }
-    const float* audio() const { return fAudio.data(); }
-    const float* cv() const { return fCv.data(); }
+    const LV2_Descriptor* plugin() const { return fDescriptor; }
+    const float* output() const { return fOut.data(); }
     uint8_t* sequenceBuffer() { return reinterpret_cast<uint8_t*>(fSequence.data()); }
     LV2_URID urid(const char* uri) { return fMap.urid(uri); }
     LV2_URID_Map* mapFeature()
     {
         return static_cast<LV2_URID_Map*>(const_cast<void*>(fMap.feature()->data));
     }
-    bool cvDiffered() const { return fCvDiffers; }
     double sampleRate() const { return fSampleRate; }
 
 private:
+    const LV2_Descriptor* const fDescriptor;
     TestHost::UridMap fMap;
     double fSampleRate;
     int32_t fCapacity;
     LV2_Options_Option fOptions[2];
     LV2_Handle fHandle = nullptr;
-    std::vector<float> fAudio, fCv;
+    std::vector<float> fOut;
     std::vector<uint64_t> fSequence; // 64-bit aligned, as LV2 asks
     LV2_Atom_Forge fForge;
     LV2_Atom_Forge_Frame fFrame;
@@ -242,7 +246,6 @@ private:
     // frame's address until the pop for a dangling pointer.
     LV2_Atom_Forge_Frame fObject;
     float fControls[5];
-    bool fCvDiffers = false;
 };
 
 } // namespace SweepHost

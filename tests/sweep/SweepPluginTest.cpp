@@ -121,17 +121,20 @@ TEST(SweepPlugin, RampLockedToBarsMatchesVornaSweepAt120Bpm)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Instance sweep(rate, 4096);
-        sweep.control(Port::beats) = c.beats;
-        sweep.activate();
-        const std::vector<float> ours =
-            sweep.render(frames, c.block, feed(c.feed, frames, c.block));
         const std::vector<float> tool =
             toolOutput("--tempo 120 --beats " + std::to_string(c.beats), frames);
         ASSERT_EQ(tool.size(), frames);
-        const Difference d = compare(ours, tool);
+        std::vector<float> outputs[2];
+        for (const SweepHost::Plugin plugin : {SweepHost::audioPlugin, SweepHost::cvPlugin}) {
+            Instance sweep(rate, 4096, 4096, true, plugin);
+            sweep.control(Port::beats) = c.beats;
+            sweep.activate();
+            outputs[plugin] = sweep.render(frames, c.block, feed(c.feed, frames, c.block));
+        }
+        const Difference d = compare(outputs[SweepHost::audioPlugin], tool);
         EXPECT_LE(d.most, 1e-6) << "at frame " << d.at;
-        EXPECT_FALSE(sweep.cvDiffered()) << "the CV output differs from the audio output";
+        EXPECT_EQ(outputs[SweepHost::cvPlugin], outputs[SweepHost::audioPlugin])
+            << "Vorna sweep CV differs from Vorna sweep";
     }
 }
 
@@ -307,14 +310,14 @@ TEST(SweepPlugin, EventsStampedOutsideTheBlockOrOutOfOrderLandInsideIt)
     sweep.addPosition(100, at(7.0));
     sweep.addPosition(1000, at(20.0));
     sweep.run(256);
-    const std::vector<float> first(sweep.audio(), sweep.audio() + 256);
+    const std::vector<float> first(sweep.output(), sweep.output() + 256);
     sweep.run(4);
     const auto expect = [](double beat) { return ramp(beat / 4.0); };
     EXPECT_NEAR(first[0], expect(10.0), 1e-6);
     EXPECT_NEAR(first[199], expect(10.0 + 199 / 24000.0), 1e-6);
     EXPECT_NEAR(first[200], expect(7.0), 1e-6); // 5.0 came first, at the same frame
     EXPECT_NEAR(first[255], expect(7.0 + 55 / 24000.0), 1e-6);
-    EXPECT_NEAR(sweep.audio()[0], expect(20.0), 1e-6);
+    EXPECT_NEAR(sweep.output()[0], expect(20.0), 1e-6);
 }
 
 TEST(SweepPlugin, LoopJumpsBackToTheLoopStartEveryPass)
@@ -465,7 +468,7 @@ TEST(SweepPlugin, AnHourOnTheSweepIsStillWhereTheFrameCountSaysItIs)
         double most = 0.0;
         for (uint32_t i = 0; i < last; ++i)
             most = std::max(
-                most, cycleDistance(sweep.audio()[i], ramp(double(done + i) * c.cyclesPerFrame)));
+                most, cycleDistance(sweep.output()[i], ramp(double(done + i) * c.cyclesPerFrame)));
         EXPECT_LE(most, 1e-6);
     }
 }
@@ -553,7 +556,7 @@ TEST(SweepPlugin, NeedsOnlyAWorkingMapAmongCarelessFeatures)
         EXPECT_EQ(handle != nullptr, c.instantiates);
         if (handle != nullptr) {
             float out[64];
-            d->connect_port(handle, Port::audioOut, out);
+            d->connect_port(handle, Port::out, out);
             d->activate(handle);
             d->run(handle, 64);
             EXPECT_EQ(out[0], 0.0f);
@@ -899,6 +902,17 @@ TEST(SweepPlugin, MalformedAtomsAreIgnoredAndNeverReadPastTheirEnd)
              locate(h, s);
              s.store(capacity, seq(h), -1, h.urid(LV2_ATOM__beatTime));
          }},
+        {"frame time stamps", true, true,
+         [&](Instance& h, RawSequence& s) {
+             locate(h, s);
+             s.store(capacity, seq(h), -1, h.urid(LV2_ATOM__frameTime));
+         }},
+        // Ardour 7.3 never writes the unit: it is whatever its buffer held.
+        {"a unit the host left unset", true, true,
+         [&](Instance& h, RawSequence& s) {
+             locate(h, s);
+             s.store(capacity, seq(h), -1, 0x696f6e20u);
+         }},
     };
     Position validLocate;
     validLocate.beat = 10.0;
@@ -913,7 +927,7 @@ TEST(SweepPlugin, MalformedAtomsAreIgnoredAndNeverReadPastTheirEnd)
         RawSequence raw(sweep);
         c.write(sweep, raw);
         sweep.run(512);
-        EXPECT_EQ(std::vector<float>(sweep.audio(), sweep.audio() + 512), expected);
+        EXPECT_EQ(std::vector<float>(sweep.output(), sweep.output() + 512), expected);
     }
 }
 

@@ -118,23 +118,17 @@ TEST(Sweep, RenderedBlocksAreShapeValueOfEveryFramesPosition)
             if (shape != block.shape && block.count > 1024)
                 continue; // the long blocks for their own shape only
             SCOPED_TRACE(std::string(block.what) + ", " + VornaSweep::shapeName(shape));
-            std::vector<float> a(block.count, 9.0f), b(block.count, 9.0f), alone(block.count, 9.0f);
+            std::vector<float> a(block.count, 9.0f);
             VornaSweep::renderShape(shape, block.phase, block.origin, block.cyclesPerFrame,
-                                    block.firstFrame, a.data(), b.data(), block.count);
-            // One output connected, either of them.
-            VornaSweep::renderShape(shape, block.phase, block.origin, block.cyclesPerFrame,
-                                    block.firstFrame, nullptr, alone.data(), block.count);
+                                    block.firstFrame, a.data(), block.count);
             size_t wrong = 0;
             for (uint32_t i = 0; i < block.count; ++i) {
                 const float expected = VornaSweep::shapeValue(
                     shape, block.phase + (block.origin +
                                           double(block.firstFrame + i) * block.cyclesPerFrame));
-                if (bits(a[i]) != bits(expected) || bits(b[i]) != bits(expected) ||
-                    bits(alone[i]) != bits(expected)) {
-                    if (++wrong <= 3)
-                        ADD_FAILURE() << "frame " << i << ": " << a[i] << ", " << b[i] << ", "
-                                      << alone[i] << " where shapeValue gives " << expected;
-                }
+                if (bits(a[i]) != bits(expected) && ++wrong <= 3)
+                    ADD_FAILURE() << "frame " << i << ": " << a[i] << " where shapeValue gives "
+                                  << expected;
             }
             EXPECT_EQ(wrong, 0u);
         }
