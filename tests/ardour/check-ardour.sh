@@ -1,6 +1,6 @@
 #!/bin/sh
 # Both bundles in Debian's real Ardour, headless: ardour7-lua on the dummy backend
-# builds the README's session (session.lua) and exports it. Then:
+# builds the session of docs/hosts.md (session.lua) and exports it. Then:
 #   - Ardour's plugin list holds the phaser (3 audio inputs, 2 outputs) and Vorna
 #     sweep (0 and 1);
 #   - the phased track is, sample for sample, what lv2file renders from the
@@ -116,4 +116,4 @@ lv2file -b "$cycle" -i "$run/material.wav" -o "$run/expected.wav" \
 # shellcheck disable=SC2046
 "$checker" wraps "$run/mix.wav" "$cycle" $(said bar | cut -d' ' -f2) ||
     fail "the sweep does not wrap on Ardour's bar lines"
-echo "Ardour hosts both plugins as the README says"
+echo "Ardour hosts both plugins as docs/hosts.md says"

@@ -1,4 +1,4 @@
--- The README's Ardour session, built by ardour7-lua on the dummy backend and
+-- The session of docs/hosts.md, built by ardour7-lua on the dummy backend and
 -- exported: Vorna sweep on a mono bus "Sweep", the phaser on a stereo track
 -- "Phased" whose input 3 comes from a sidechain fed by a pre-fader send from the
 -- bus, and a tempo change from 120 to 90 BPM at bar 3. Run by check-ardour.sh,
@@ -71,7 +71,7 @@ local region = dry:to_track():bounce_range(0, length, ARDOUR.InterThreadInfo(), 
 assert(not region:isnil(), "the bounce made no region")
 dry:remove_processor(noise, nil, true)
 
--- The Sweep bus (mono), its output off the master bus as the README says.
+-- The Sweep bus (mono), its output off the master bus as docs/hosts.md says.
 local sweep = Session:new_audio_route(1, 2, nil, 1, "Sweep", ARDOUR.PresentationInfo.Flag.AudioBus,
 	ARDOUR.PresentationInfo.max_order):front()
 sweep:add_processor_by_index(new_plugin(sweep_uri), 0, nil, true)

@@ -566,7 +566,7 @@ TEST(RealTime, AnySweepValueGivesBoundedOutput)
 }
 
 // ---------------------------------------------------------------------------
-// Controls outside their declared ranges are used as given (see the README).
+// Controls outside their declared ranges are used as given (see docs/behaviour.md).
 
 void playNoise(Instance& p, double seconds, Block& seen, Noise& noise, float& position)
 {
