@@ -117,14 +117,14 @@ public:
     {
     }
 
-    // Audio thread, no allocation.
+    // Audio class, no allocation.
     void connect(uint32_t port, void* data) noexcept
     {
         if (port < portCount)
             fPorts[port] = data;
     }
 
-    // Instantiation thread, no allocation: back to the start of the song at the
+    // Instantiation class, no allocation: back to the start of the song at the
     // default tempo, and the free run back to phase 0.
     void activate() noexcept
     {
@@ -133,7 +133,7 @@ public:
         fFree.rateHz = rateControl();
     }
 
-    // Audio thread, no allocation.
+    // Audio class, no allocation.
     void run(uint32_t frames) noexcept
     {
         // No host value may trap into a host that unmasked floating-point
@@ -402,7 +402,7 @@ private:
     double fPhaseCycles = 0.0;
 };
 
-// Instantiation thread, allocates.
+// Instantiation class, allocates.
 LV2_Handle instantiate(const LV2_Descriptor*, double sampleRate, const char*,
                        const LV2_Feature* const* features)
 {
@@ -461,34 +461,34 @@ LV2_Handle instantiate(const LV2_Descriptor*, double sampleRate, const char*,
     return new (std::nothrow) Sweep(sampleRate, u, capacity);
 }
 
-// Audio thread, no allocation.
+// Audio class, no allocation.
 void connectPort(LV2_Handle instance, uint32_t port, void* data)
 {
     static_cast<Sweep*>(instance)->connect(port, data);
 }
 
-// Instantiation thread, no allocation.
+// Instantiation class, no allocation.
 void activate(LV2_Handle instance)
 {
     static_cast<Sweep*>(instance)->activate();
 }
 
-// Audio thread, no allocation.
+// Audio class, no allocation.
 void run(LV2_Handle instance, uint32_t frames)
 {
     static_cast<Sweep*>(instance)->run(frames);
 }
 
-// Instantiation thread, no allocation.
+// Instantiation class, no allocation.
 void deactivate(LV2_Handle) {}
 
-// Instantiation thread, releases.
+// Instantiation class, releases.
 void cleanup(LV2_Handle instance)
 {
     delete static_cast<Sweep*>(instance);
 }
 
-// Any thread, no allocation: no extensions.
+// Discovery class, no allocation: no extensions.
 const void* extensionData(const char*)
 {
     return nullptr;
@@ -501,7 +501,7 @@ constexpr LV2_Descriptor descriptors[] = {
 
 } // namespace
 
-// Discovery thread, no allocation.
+// Discovery class, no allocation.
 LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index)
 {
     return index < sizeof descriptors / sizeof descriptors[0] ? &descriptors[index] : nullptr;
