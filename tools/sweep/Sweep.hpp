@@ -43,8 +43,7 @@ std::string parseArguments(const std::vector<std::string>& args, Options& option
 // Any class; no allocation.
 uint64_t frameCount(double lengthSeconds, double sampleRate);
 
-// Name of a shape as the command line spells it. Any class, audio included, or not a host call; no
-// allocation.
+// Name of a shape as the command line spells it. Any class; no allocation.
 const char* shapeName(Shape shape);
 
 // The --help text. Not a host call; allocates.
