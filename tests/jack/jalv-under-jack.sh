@@ -50,9 +50,19 @@ stop_all() {
 # of one that died without unregistering (killed, or the machine stopped) only
 # when a server of the same name starts. So the names come from a small pool,
 # never one per run, and a name whose server is alive (another run) is passed by.
+# Two runs that start together (ctest -j runs the jalv tests side by side) would
+# both find a name free, and the second server of that name takes the first
+# one's clients down with it. So a run claims a name with a lock beside JACK's
+# registry first: fd 4, inherited by everything started here, so the kernel
+# drops the lock when the last of them ends, however it ends.
 start_server() {
     for slot in 1 2 3 4 5 6 7 8; do
         server=vorna-test-$slot
+        lock=/dev/shm/$server.lock
+        # Another user's lock file cannot be opened, and exec would end the shell.
+        [ ! -e "$lock" ] || [ -w "$lock" ] || continue
+        exec 4>>"$lock"
+        flock -n 4 || continue
         [ "$(jack_wait -s "$server" -c 2>/dev/null)" = running ] && continue
         timeout 120 jackd -n "$server" -S -d dummy -r "$rate" -p "$period" >"$tmp/jackd.log" 2>&1 &
         pids="$pids $!"
@@ -60,6 +70,7 @@ start_server() {
         stop_all
         break
     done
+    exec 4>&-
     sed 's/^/    /' "$tmp/jackd.log" 2>/dev/null
     return 1
 }
