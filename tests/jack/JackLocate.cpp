@@ -355,6 +355,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s SERVER CLIENT\n", argv[0]);
         return 1;
     }
+    // Line by line, so that what was printed survives a run cut by timeout.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     Session s;
     s.client = openClient("vorna-song", argv[1]);
     if (s.client == nullptr)
