@@ -268,15 +268,17 @@ jack_client_t* openClient(const char* name, const std::string& server)
     return client;
 }
 
-// Waits until jalv has registered the plugin's port `name`, then connects it.
+// Connects jalv's port `from`, trying until it works: jalv registers its ports
+// before it activates its client, and JACK connects no port of an inactive one.
 bool connectWhenThere(jack_client_t* client, const std::string& from, const std::string& to)
 {
     for (int tries = 0; tries < 150; ++tries) {
-        if (jack_port_by_name(client, from.c_str()) != nullptr)
-            return jack_connect(client, from.c_str(), to.c_str()) == 0;
+        if (jack_port_by_name(client, from.c_str()) != nullptr &&
+            jack_connect(client, from.c_str(), to.c_str()) == 0)
+            return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    std::fprintf(stderr, "FAIL: no port %s within 15 s\n", from.c_str());
+    std::fprintf(stderr, "FAIL: cannot connect %s to %s within 15 s\n", from.c_str(), to.c_str());
     return false;
 }
 
@@ -368,7 +370,11 @@ int main(int argc, char** argv)
     jack_set_process_callback(s.client, process, &s);
     jack_set_xrun_callback(s.client, countXrun, &s);
     int status = 1;
-    if (s.sweep != nullptr && jack_activate(s.client) == 0) {
+    if (s.sweep == nullptr) {
+        std::fprintf(stderr, "FAIL: cannot register the port vorna-song:sweep\n");
+    } else if (jack_activate(s.client) != 0) {
+        std::fprintf(stderr, "FAIL: cannot activate the JACK client vorna-song\n");
+    } else {
         status = run(s, argv[2]);
         jack_deactivate(s.client);
     }
