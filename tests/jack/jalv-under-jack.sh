@@ -5,8 +5,8 @@
 # it had xruns. Every process started here is stopped by its PID, on failure
 # too, and each runs under timeout so none outlives a killed test.
 #
-# The caller sets `rate`, `period` and `attempts`, then calls jack_test_setup,
-# which makes the folder $tmp, and run_with_jalv.
+# The caller sets `rate`, `period` and `attempts`, calls jack_test_setup, which
+# makes the folder $tmp, sets `jalv_args` and calls run_with_jalv.
 
 skip() {
     echo "skipped: $*"
