@@ -5,7 +5,7 @@
 
 namespace Framework {
 
-// Any thread; no allocation. One fprintf call so the line is written in one piece.
+// Any class; no allocation. One fprintf call so the line is written in one piece.
 void printAssertionFailure(const char* condition, const char* file, int line) noexcept
 {
     std::fprintf(stderr,
@@ -15,7 +15,7 @@ void printAssertionFailure(const char* condition, const char* file, int line) no
                  condition, file, line);
 }
 
-// Any thread; no allocation.
+// Any class; no allocation.
 void printError(const char* format, ...) noexcept
 {
     std::va_list args;

@@ -43,8 +43,8 @@ void Parameter::designateBypass() noexcept
     midiCC = 0;
 }
 
-// Creator's thread; allocates the private data and its two arrays, and lets
-// std::bad_alloc through after releasing whatever was already built.
+// Instantiation class or not a host call (the generator); allocates the private data and its two
+// arrays, and lets std::bad_alloc through after releasing whatever was already built.
 Plugin::Plugin(uint32_t parameterCount, uint32_t programCount, uint32_t stateCount)
     : fPrivateData(new PluginData)
 {
@@ -75,7 +75,7 @@ Plugin::Plugin(uint32_t parameterCount, uint32_t programCount, uint32_t stateCou
     SAFE_CHECK(stateCount == 0);
 }
 
-// Owner's thread (never during run); frees, never allocates.
+// Instantiation class or not a host call (the generator); frees, never allocates.
 Plugin::~Plugin()
 {
     if (fPrivateData == nullptr)
@@ -87,7 +87,7 @@ Plugin::~Plugin()
     delete fPrivateData;
 }
 
-// The defaults below run on whatever thread the adapter's caller uses; none allocates
+// The defaults below run in whatever class the adapter's caller is in; none allocates
 // except initAudioPort, which is called only while the plugin is being described.
 const char* Plugin::getName() const
 {

@@ -5,7 +5,7 @@
 
 namespace Framework {
 
-// Creator's thread (LV2 instantiate or the description generator); allocates
+// Instantiation class, or not a host call (the description generator); allocates
 // (plugin, records, texts) and lets std::bad_alloc through with nothing leaked.
 PluginAdapter::PluginAdapter(void* hostContext, void* hostCallback)
     : fPlugin(createPlugin()), fData(fPlugin != nullptr ? fPlugin->fPrivateData : nullptr),
@@ -33,13 +33,15 @@ PluginAdapter::PluginAdapter(void* hostContext, void* hostCallback)
     fData->hostCallback = hostCallback;
 }
 
-// Owner's thread, never during run; frees, never allocates. Does not deactivate.
+// Instantiation class, or not a host call (the generator); frees, never allocates.
+// Does not deactivate.
 PluginAdapter::~PluginAdapter()
 {
     delete fPlugin;
 }
 
-// Identity accessors: any non-audio thread (and the generator); no allocation.
+// Identity accessors: discovery or instantiation class, or not a host call (the
+// generator); no allocation.
 const char* PluginAdapter::getName() const noexcept
 {
     return SAFE_CHECK(fPlugin != nullptr) ? fPlugin->getName() : "";
@@ -70,7 +72,7 @@ uint32_t PluginAdapter::getVersion() const noexcept
     return SAFE_CHECK(fPlugin != nullptr) ? fPlugin->getVersion() : 0;
 }
 
-// Record accessors: any thread, audio thread included; no allocation.
+// Record accessors: any class, audio included; no allocation.
 const AudioPort& PluginAdapter::getAudioPort(bool input, uint32_t index) const noexcept
 {
     if (!SAFE_CHECK(fData != nullptr))
@@ -137,7 +139,7 @@ const ParameterRanges& PluginAdapter::getParameterRanges(uint32_t index) const n
     return VORNA_CHECK_PARAMETER_INDEX() ? fData->parameters[index].ranges : fallbackRanges;
 }
 
-// Audio thread (run cycle) or the generator; no allocation.
+// Audio class (the run cycle) or not a host call (the generator); no allocation.
 float PluginAdapter::getParameterValue(uint32_t index) const noexcept
 {
     if (!SAFE_CHECK(fPlugin != nullptr))
@@ -147,7 +149,7 @@ float PluginAdapter::getParameterValue(uint32_t index) const noexcept
     return fPlugin->getParameterValue(index);
 }
 
-// Audio thread, just before run; no allocation.
+// Audio class, just before run; no allocation.
 void PluginAdapter::setParameterValue(uint32_t index, float value) noexcept
 {
     if (!SAFE_CHECK(fPlugin != nullptr))
@@ -157,7 +159,7 @@ void PluginAdapter::setParameterValue(uint32_t index, float value) noexcept
     fPlugin->setParameterValue(index, value);
 }
 
-// Host's instantiation-class thread, never during run; no allocation.
+// Instantiation class; no allocation.
 void PluginAdapter::activate() noexcept
 {
     if (!SAFE_CHECK(fPlugin != nullptr))
@@ -170,7 +172,7 @@ void PluginAdapter::activate() noexcept
     fPlugin->activate();
 }
 
-// Host's instantiation-class thread, never during run; no allocation.
+// Instantiation class; no allocation.
 void PluginAdapter::deactivate() noexcept
 {
     if (!SAFE_CHECK(fPlugin != nullptr))
@@ -181,7 +183,7 @@ void PluginAdapter::deactivate() noexcept
     fPlugin->deactivate();
 }
 
-// Audio thread; no allocation, no locks.
+// Audio class; no allocation, no locks.
 void PluginAdapter::run(const float** inputs, float** outputs, uint32_t frames) noexcept
 {
     if (!SAFE_CHECK(fData != nullptr))

@@ -67,7 +67,7 @@ inline bool holds(const LV2_Options_Option& option, LV2_URID type, uint32_t size
     return option.type == type && option.value != nullptr && option.size == size;
 }
 
-// LV2 "instantiation" class; allocates (the instance, the plugin, the per-parameter arrays).
+// Instantiation class; allocates (the instance, the plugin, the per-parameter arrays).
 LV2_Handle instantiate(const LV2_Descriptor*, double sampleRate, const char*,
                        const LV2_Feature* const* features)
 {
@@ -155,7 +155,7 @@ LV2_Handle instantiate(const LV2_Descriptor*, double sampleRate, const char*,
     return instance;
 }
 
-// LV2 "audio" class; allocates nothing.
+// Audio class; allocates nothing.
 void connectPort(LV2_Handle handle, uint32_t port, void* location)
 {
     Lv2Instance* const self = static_cast<Lv2Instance*>(handle);
@@ -172,13 +172,13 @@ void connectPort(LV2_Handle handle, uint32_t port, void* location)
         self->fControlPorts[port - Lv2Ports::firstControl] = static_cast<float*>(location);
 }
 
-// LV2 "instantiation" class; allocates nothing here (the plugin's activate may).
+// Instantiation class; allocates nothing here (the plugin's activate may).
 void activate(LV2_Handle handle)
 {
     static_cast<Lv2Instance*>(handle)->fAdapter.activate();
 }
 
-// LV2 "audio" class; allocates nothing.
+// Audio class; allocates nothing.
 void run(LV2_Handle handle, uint32_t sampleCount)
 {
     // A host may have unmasked floating-point exceptions, and the first of its
@@ -221,25 +221,25 @@ void run(LV2_Handle handle, uint32_t sampleCount)
     }
 }
 
-// LV2 "instantiation" class; allocates nothing here (the plugin's deactivate may).
+// Instantiation class; allocates nothing here (the plugin's deactivate may).
 void deactivate(LV2_Handle handle)
 {
     static_cast<Lv2Instance*>(handle)->fAdapter.deactivate();
 }
 
-// LV2 "instantiation" class; frees, never allocates. An active plugin is not deactivated.
+// Instantiation class; frees, never allocates. An active plugin is not deactivated.
 void cleanup(LV2_Handle handle)
 {
     delete static_cast<Lv2Instance*>(handle);
 }
 
-// LV2 "instantiation" class; allocates nothing. The host gets nothing back.
+// Instantiation class; allocates nothing. The host gets nothing back.
 uint32_t optionsGet(LV2_Handle, LV2_Options_Option*)
 {
     return LV2_OPTIONS_ERR_UNKNOWN;
 }
 
-// LV2 "instantiation" class; allocates nothing itself (the host's map may).
+// Instantiation class; allocates nothing itself (the host's map may).
 uint32_t optionsSet(LV2_Handle handle, const LV2_Options_Option* options)
 {
     // A new rate is checked and set up with, as in instantiate.
@@ -288,7 +288,7 @@ uint32_t optionsSet(LV2_Handle handle, const LV2_Options_Option* options)
 
 const LV2_Options_Interface optionsInterface = {optionsGet, optionsSet};
 
-// LV2 "discovery" class; allocates nothing, depends on no instance.
+// Discovery class; allocates nothing, depends on no instance.
 const void* extensionData(const char* uri)
 {
     if (uri != nullptr && std::strcmp(uri, LV2_OPTIONS__interface) == 0)
@@ -302,7 +302,7 @@ const LV2_Descriptor descriptor = {
 
 } // namespace
 
-// LV2 "instantiation" class; allocates (the plugin and both arrays). May throw
+// Instantiation class; allocates (the plugin and both arrays). May throw
 // std::bad_alloc, which instantiate turns into a null handle.
 Lv2Instance::Lv2Instance(bool nominalInUse, const LV2_URID_Map* hostMap)
     : fAdapter(this, nullptr), fNominalInUse(nominalInUse), fAudioInputs{}, fAudioOutputs{},
@@ -336,7 +336,7 @@ Lv2Instance::~Lv2Instance()
     delete[] fLastValues;
 }
 
-// LV2 "discovery" class; allocates nothing.
+// Discovery class; allocates nothing.
 LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index)
 {
     return index == 0 ? &descriptor : nullptr;

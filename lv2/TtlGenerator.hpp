@@ -7,11 +7,11 @@
 #include "lv2/core/lv2.h"
 
 // Builds the text of the plugin description file; the generator adds its final empty line.
-// Not a host call: the bundle tool's thread; allocates.
+// Not a host call (the bundle tool); allocates.
 Framework::String buildPluginDescription(const Framework::PluginAdapter& adapter);
 
 // Appends the lv2:port statement of all control ports; nothing without parameters.
-// Not a host call: the bundle tool's thread; allocates.
+// Not a host call (the bundle tool); allocates.
 void appendControlPorts(const Framework::PluginAdapter& adapter, Framework::String& text);
 
 // Called by a bundle-building tool with the module's file name without directory

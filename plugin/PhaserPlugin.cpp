@@ -8,18 +8,19 @@
 #include <cstdint>
 #include <cstring>
 
-// Creator's thread; allocates. A failing allocation throws std::bad_alloc after the
-// parts already built are released (the base by its destructor, the storage by new).
+// Instantiation class or not a host call (the description generator); allocates.
+// A failing allocation throws std::bad_alloc after the parts already built are
+// released (the base by its destructor, the storage by new).
 PhaserPlugin::PhaserPlugin()
     : Plugin(VornaPhaserDsp::NumActives, 0, 0), fDsp(), fFullyBypassed(false)
 {
     fDsp.init(static_cast<float>(getSampleRate()));
 }
 
-// Owner's thread, never during run; frees only.
+// Instantiation class or not a host call (the generator); frees only.
 PhaserPlugin::~PhaserPlugin() {}
 
-// Identity: any thread; no allocation.
+// Identity: any class; no allocation.
 const char* PhaserPlugin::getLabel() const
 {
     return PluginInfo::label;
@@ -55,13 +56,14 @@ int64_t PhaserPlugin::getUniqueId() const
     return PluginInfo::uniqueId;
 }
 
-// Creator's thread, while the plugin is described; allocates the record's texts.
+// Instantiation class or not a host call (the description generator), while the
+// plugin is described; allocates the record's texts.
 void PhaserPlugin::initParameter(uint32_t index, Framework::Parameter& parameter)
 {
     initPhaserParameter(index, parameter);
 }
 
-// Audio thread (run cycle) or the generator; no allocation.
+// Audio class (the run cycle) or not a host call (the generator); no allocation.
 float PhaserPlugin::getParameterValue(uint32_t index) const
 {
     if (!SAFE_CHECK(index < VornaPhaserDsp::NumActives))
@@ -69,7 +71,7 @@ float PhaserPlugin::getParameterValue(uint32_t index) const
     return fDsp.getParameter(index);
 }
 
-// Audio thread, just before run; no allocation. Values go in as given.
+// Audio class, just before run; no allocation. Values go in as given.
 void PhaserPlugin::setParameterValue(uint32_t index, float value)
 {
     if (!SAFE_CHECK(index < VornaPhaserDsp::NumActives))
@@ -77,8 +79,8 @@ void PhaserPlugin::setParameterValue(uint32_t index, float value)
     fDsp.setParameter(index, value);
 }
 
-// Host's instantiation-class thread, or the audio thread on implicit activation;
-// no allocation. Activated with the bypass on, the plugin starts without a fade.
+// Instantiation class, or audio class on implicit activation; no allocation. Activated with the
+// bypass on, the plugin starts without a fade.
 void PhaserPlugin::activate()
 {
     fDsp.clear();
@@ -124,7 +126,7 @@ void copyInputToOutput(const float* const* inputs, float* const* outputs, uint32
 
 } // namespace
 
-// Audio thread; no allocation, no locks, no I/O.
+// Audio class; no allocation, no locks, no I/O.
 void PhaserPlugin::run(const float** inputs, float** outputs, uint32_t frames)
 {
     // A host may run before it has connected every audio port: nothing to process then.
@@ -164,7 +166,8 @@ void PhaserPlugin::sampleRateChanged(double newSampleRate)
     fDsp.init(static_cast<float>(newSampleRate));
 }
 
-// Creator's thread; allocates and lets std::bad_alloc through to the caller.
+// Instantiation class or not a host call (the generator); allocates and lets
+// std::bad_alloc through to the caller.
 Framework::Plugin* Framework::createPlugin()
 {
     return new PhaserPlugin();

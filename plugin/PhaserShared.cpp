@@ -5,7 +5,8 @@
 
 using namespace Framework;
 
-// Creator's thread, while the plugin is described; allocates the record's texts.
+// Instantiation class or not a host call (the description generator), while the
+// plugin is described; allocates the record's texts.
 void initPhaserParameter(uint32_t index, Parameter& parameter)
 {
     if (!SAFE_CHECK(index < VornaPhaserDsp::NumActives))

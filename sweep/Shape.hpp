@@ -18,16 +18,16 @@ enum class Shape
 inline constexpr int shapeCount = 4;
 
 // Cycles per second for a cycle of `beatsPerCycle` beats at `bpm` beats per minute.
-// Any thread, no allocation.
+// Any class; no allocation.
 double rateFromTempo(double bpm, double beatsPerCycle);
 
-// The shape's value at `cyclePhase` (taken modulo 1). Any thread, no allocation.
+// The shape's value at `cyclePhase` (taken modulo 1). Any class; no allocation.
 float shapeValue(Shape shape, double cyclePhase);
 
 // Writes `count` frames of a sweep whose frame n sits at the cycle position
 // `phase + (origin + n * cyclesPerFrame)`, n from `firstFrame` on, to `out`:
-// bit for bit shapeValue of that position, frame by frame. Any thread, no
-// allocation.
+// bit for bit shapeValue of that position, frame by frame. Audio class, or not a
+// host call; no allocation.
 void renderShape(Shape shape, double phase, double origin, double cyclesPerFrame,
                  uint64_t firstFrame, float* out, uint32_t count);
 

@@ -66,6 +66,14 @@ constexpr double maxSpeedMagnitude = 1000.0;
 // Below 1 Hz a frame would hold more cycles than a double can count.
 constexpr double minSampleRate = 1.0;
 
+// A header as it stands at `at`, whatever that address's alignment.
+template <typename Header> Header copied(const uint8_t* at) noexcept
+{
+    Header header;
+    std::memcpy(&header, at, sizeof header);
+    return header;
+}
+
 // Atoms are padded to 64 bits; in 64-bit arithmetic so a hostile size cannot wrap.
 constexpr uint64_t padded(uint64_t size)
 {
@@ -117,14 +125,14 @@ public:
     {
     }
 
-    // Audio thread, no allocation.
+    // Audio class, no allocation.
     void connect(uint32_t port, void* data) noexcept
     {
         if (port < portCount)
             fPorts[port] = data;
     }
 
-    // Instantiation thread, no allocation: back to the start of the song at the
+    // Instantiation class, no allocation: back to the start of the song at the
     // default tempo, and the free run back to phase 0.
     void activate() noexcept
     {
@@ -133,7 +141,7 @@ public:
         fFree.rateHz = rateControl();
     }
 
-    // Audio thread, no allocation.
+    // Audio class, no allocation.
     void run(uint32_t frames) noexcept
     {
         // No host value may trap into a host that unmasked floating-point
@@ -276,10 +284,10 @@ private:
         fTransport = next;
     }
 
-    // A number atom of any of the four numeric types, of exactly its size.
-    bool readNumber(const LV2_Atom& atom, double& value) const noexcept
+    // A number atom of any of the four numeric types, of exactly its size, whose
+    // body is at `body`.
+    bool readNumber(const LV2_Atom& atom, const uint8_t* body, double& value) const noexcept
     {
-        const void* const body = &atom + 1;
         if (atom.type == fUrids.atomFloat && atom.size == sizeof(float)) {
             float v;
             std::memcpy(&v, body, sizeof v);
@@ -307,15 +315,13 @@ private:
         PositionUpdate u;
         uint64_t offset = sizeof(LV2_Atom_Object_Body);
         while (offset + sizeof(LV2_Atom_Property_Body) <= size) {
-            const auto* const property =
-                reinterpret_cast<const LV2_Atom_Property_Body*>(body + offset);
-            const uint64_t valueEnd =
-                offset + sizeof(LV2_Atom_Property_Body) + property->value.size;
+            const auto property = copied<LV2_Atom_Property_Body>(body + offset);
+            const uint64_t valueEnd = offset + sizeof(LV2_Atom_Property_Body) + property.value.size;
             if (valueEnd > size)
                 break; // truncated: nothing after it can be trusted either
             double v = 0.0;
-            if (readNumber(property->value, v)) {
-                const LV2_URID key = property->key;
+            if (readNumber(property.value, body + offset + sizeof(LV2_Atom_Property_Body), v)) {
+                const LV2_URID key = property.key;
                 if (key == fUrids.timeBeat) {
                     u.hasBeat = true, u.beat = v;
                 } else if (key == fUrids.timeBar) {
@@ -344,13 +350,17 @@ private:
     // that does not fit ends the walk, anything not understood is skipped.
     template <typename Body> void forEachPosition(uint32_t frames, Body&& body) const noexcept
     {
-        const auto* const sequence = static_cast<const LV2_Atom_Sequence*>(fPorts[portTime]);
+        // Every header is copied out before it is read: jalv hands over its
+        // sequence 4 bytes off the 8-byte alignment that LV2 asks for.
+        const auto* const buffer = static_cast<const uint8_t*>(fPorts[portTime]);
         // A buffer too small for a sequence header holds nothing to read.
-        if (sequence == nullptr ||
-            (fSequenceCapacity != 0 && fSequenceCapacity < sizeof(LV2_Atom_Sequence)) ||
-            sequence->atom.type != fUrids.atomSequence)
+        if (buffer == nullptr ||
+            (fSequenceCapacity != 0 && fSequenceCapacity < sizeof(LV2_Atom_Sequence)))
             return;
-        uint64_t size = sequence->atom.size;
+        const auto sequence = copied<LV2_Atom_Sequence>(buffer);
+        if (sequence.atom.type != fUrids.atomSequence)
+            return;
+        uint64_t size = sequence.atom.size;
         if (fSequenceCapacity != 0 && size > fSequenceCapacity - sizeof(LV2_Atom))
             size = fSequenceCapacity - sizeof(LV2_Atom);
         if (size < sizeof(LV2_Atom_Sequence_Body))
@@ -358,24 +368,23 @@ private:
         // Beat time stamps are not what run() is given by any host. Any other
         // unit counts as frames: Ardour 7.3 leaves the field as its buffer's
         // memory had it.
-        if (fUrids.atomBeatTime != 0 && sequence->body.unit == fUrids.atomBeatTime)
+        if (fUrids.atomBeatTime != 0 && sequence.body.unit == fUrids.atomBeatTime)
             return;
 
-        const auto* const base = reinterpret_cast<const uint8_t*>(&sequence->body);
+        const uint8_t* const base = buffer + sizeof(LV2_Atom);
         uint32_t last = 0;
         uint64_t offset = sizeof(LV2_Atom_Sequence_Body);
         while (offset + sizeof(LV2_Atom_Event) <= size) {
-            const auto* const event = reinterpret_cast<const LV2_Atom_Event*>(base + offset);
-            const uint64_t end = offset + sizeof(LV2_Atom_Event) + event->body.size;
+            const auto event = copied<LV2_Atom_Event>(base + offset);
+            const uint64_t end = offset + sizeof(LV2_Atom_Event) + event.body.size;
             if (end > size)
                 break;
-            const LV2_Atom& atom = event->body;
+            const LV2_Atom& atom = event.body;
             if ((atom.type == fUrids.atomObject || atom.type == fUrids.atomBlank) &&
                 atom.size >= sizeof(LV2_Atom_Object_Body)) {
-                const auto* const object = reinterpret_cast<const uint8_t*>(&atom + 1);
-                const auto* const header = reinterpret_cast<const LV2_Atom_Object_Body*>(object);
-                if (header->otype == fUrids.timePosition) {
-                    const int64_t at = event->time.frames;
+                const uint8_t* const object = base + offset + sizeof(LV2_Atom_Event);
+                if (copied<LV2_Atom_Object_Body>(object).otype == fUrids.timePosition) {
+                    const int64_t at = event.time.frames;
                     uint32_t frame = at < int64_t(last)     ? last
                                      : at > int64_t(frames) ? frames
                                                             : uint32_t(at);
@@ -402,7 +411,7 @@ private:
     double fPhaseCycles = 0.0;
 };
 
-// Instantiation thread, allocates.
+// Instantiation class, allocates.
 LV2_Handle instantiate(const LV2_Descriptor*, double sampleRate, const char*,
                        const LV2_Feature* const* features)
 {
@@ -461,34 +470,34 @@ LV2_Handle instantiate(const LV2_Descriptor*, double sampleRate, const char*,
     return new (std::nothrow) Sweep(sampleRate, u, capacity);
 }
 
-// Audio thread, no allocation.
+// Audio class, no allocation.
 void connectPort(LV2_Handle instance, uint32_t port, void* data)
 {
     static_cast<Sweep*>(instance)->connect(port, data);
 }
 
-// Instantiation thread, no allocation.
+// Instantiation class, no allocation.
 void activate(LV2_Handle instance)
 {
     static_cast<Sweep*>(instance)->activate();
 }
 
-// Audio thread, no allocation.
+// Audio class, no allocation.
 void run(LV2_Handle instance, uint32_t frames)
 {
     static_cast<Sweep*>(instance)->run(frames);
 }
 
-// Instantiation thread, no allocation.
+// Instantiation class, no allocation.
 void deactivate(LV2_Handle) {}
 
-// Instantiation thread, releases.
+// Instantiation class, releases.
 void cleanup(LV2_Handle instance)
 {
     delete static_cast<Sweep*>(instance);
 }
 
-// Any thread, no allocation: no extensions.
+// Discovery class, no allocation: no extensions.
 const void* extensionData(const char*)
 {
     return nullptr;
@@ -501,7 +510,7 @@ constexpr LV2_Descriptor descriptors[] = {
 
 } // namespace
 
-// Discovery thread, no allocation.
+// Discovery class, no allocation.
 LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index)
 {
     return index < sizeof descriptors / sizeof descriptors[0] ? &descriptors[index] : nullptr;

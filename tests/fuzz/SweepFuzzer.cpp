@@ -255,13 +255,18 @@ void run(Reader& in, Host& h)
     // Told: the one buffer of the told size, however small. Not told: a buffer
     // that holds exactly this sequence.
     const uint32_t needed = uint32_t(sizeof(LV2_Atom_Sequence)) + h.bodySize;
+    // The header kind's upper bits move that buffer off LV2's 8-byte alignment,
+    // as jalv's is; it still ends where its allocation ends.
+    const uint32_t shift = (headerKind >> 2) % 8;
+    uint8_t* allocation = nullptr;
     uint8_t* buffer = h.toldBuffer;
     uint32_t capacity = h.told;
     if (buffer == nullptr) {
         capacity = needed;
-        buffer = static_cast<uint8_t*>(std::malloc(capacity));
-        if (buffer == nullptr)
+        allocation = static_cast<uint8_t*>(std::malloc(capacity + shift));
+        if (allocation == nullptr)
             std::abort();
+        buffer = allocation + shift;
     }
     if (capacity >= sizeof(LV2_Atom)) {
         const uint32_t room = capacity - uint32_t(sizeof(LV2_Atom));
@@ -287,8 +292,7 @@ void run(Reader& in, Host& h)
             std::abort();
         }
     h.desc->connect_port(h.handle, 0, nullptr);
-    if (buffer != h.toldBuffer)
-        std::free(buffer);
+    std::free(allocation);
     h.bodySize = 0;
 }
 

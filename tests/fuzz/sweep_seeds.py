@@ -57,10 +57,11 @@ def raw(data):
     return bytes([2]) + struct.pack('<H', len(data)) + data
 
 
-def run(frames='f256', header=0, unit=0, claim=None, raw_type=0, raw_unit=0):
+def run(frames='f256', header=0, unit=0, claim=None, raw_type=0, raw_unit=0, shift=0):
     """header 0 atom:Sequence, 2 atom:Tuple, 3 raw_type; unit 0 none, 1 frames, 2 beats,
-    3 raw_unit; claim: the sequence size to claim when the capacity is told."""
-    body = bytes([3, FRAMES[frames], header])
+    3 raw_unit; claim: the sequence size to claim when the capacity is told; shift: bytes
+    off the 8-byte alignment when it is not told."""
+    body = bytes([3, FRAMES[frames], header | (shift << 2)])
     if header == 3:
         body += struct.pack('<I', raw_type)
     body += bytes([unit])
@@ -133,6 +134,8 @@ SEEDS = {
                                   capacity=100) + rolling(0, value('one')) + run(),
     'no-map': start(flags=FLAG['options']) + run(),
     'broken-map': start(flags=FLAG['map'] | FLAG['broken_map']) + run(),
+    'misaligned-sequences': start(flags=FLAG['map']) + rolling(0, value('one')) + run(shift=4)
+    + rolling(3, value('two')) + run(shift=1) + rolling(5, value('three')) + run(shift=7),
     'careless-features': start(flags=FLAG['no_uri_first'] | FLAG['map'] | FLAG['options']
                                | FLAG['no_uri_last']) + rolling(0, value('one')) + run(),
     'no-place-in-the-song': start() + rolling(0, value('one')) + run()

@@ -145,11 +145,16 @@ std::string fullName(jack_port_t* port)
     return jack_port_name(port);
 }
 
+// Tries for a while: jalv registers its ports before it activates its client,
+// and JACK connects no port of an inactive one.
 bool connect(jack_client_t* client, const std::string& from, const std::string& to)
 {
-    if (jack_connect(client, from.c_str(), to.c_str()) == 0)
-        return true;
-    std::fprintf(stderr, "cannot connect %s to %s\n", from.c_str(), to.c_str());
+    for (int tries = 0; tries < 50; ++tries) {
+        if (jack_connect(client, from.c_str(), to.c_str()) == 0)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    std::fprintf(stderr, "cannot connect %s to %s within 5 s\n", from.c_str(), to.c_str());
     return false;
 }
 

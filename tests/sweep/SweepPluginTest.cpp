@@ -913,6 +913,18 @@ TEST(SweepPlugin, MalformedAtomsAreIgnoredAndNeverReadPastTheirEnd)
              locate(h, s);
              s.store(capacity, seq(h), -1, 0x696f6e20u);
          }},
+        // jalv hands over its sequence 4 bytes off the 8-byte alignment LV2 asks
+        // for; UndefinedBehaviorSanitizer stops on a header read in place there.
+        {"a sequence 4 bytes off its alignment", true, true,
+         [&](Instance& h, RawSequence& s) {
+             locate(h, s);
+             s.store(capacity - 4, seq(h));
+         }},
+        {"a sequence at an odd address", true, true,
+         [&](Instance& h, RawSequence& s) {
+             locate(h, s);
+             s.store(capacity - 1, seq(h));
+         }},
     };
     Position validLocate;
     validLocate.beat = 10.0;

@@ -23,7 +23,7 @@ struct Settings
 
 // Writes `count` samples starting at frame `firstFrame`. Each sample is computed
 // from its own frame number, so a long file written in pieces matches one written
-// at once and does not drift. Any thread, no allocation.
+// at once and does not drift. Any class; no allocation.
 void generate(const Settings& settings, uint64_t firstFrame, float* out, size_t count);
 
 // What the command line asked for.
@@ -36,17 +36,17 @@ struct Options
 };
 
 // Parses the arguments after the program name. Returns an empty string on
-// success, otherwise the message to show. Main thread, allocates.
+// success, otherwise the message to show. Not a host call; allocates.
 std::string parseArguments(const std::vector<std::string>& args, Options& options);
 
 // Frames a file of the given length holds at the given rate (rounded to nearest).
-// Any thread, no allocation.
+// Any class; no allocation.
 uint64_t frameCount(double lengthSeconds, double sampleRate);
 
-// Name of a shape as the command line spells it. Any thread, no allocation.
+// Name of a shape as the command line spells it. Any class; no allocation.
 const char* shapeName(Shape shape);
 
-// The --help text. Any thread, allocates.
+// The --help text. Not a host call; allocates.
 std::string usage();
 
 } // namespace VornaSweep

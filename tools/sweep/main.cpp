@@ -9,7 +9,7 @@
 
 namespace {
 
-// Main thread, allocates.
+// Not a host call; allocates.
 int writeFile(const VornaSweep::Options& options)
 {
     const VornaSweep::Settings& settings = options.settings;
@@ -49,7 +49,7 @@ int writeFile(const VornaSweep::Options& options)
 
 } // namespace
 
-// Main thread, allocates.
+// Not a host call; allocates.
 int main(int argc, char** argv)
 {
     VornaSweep::Options options;

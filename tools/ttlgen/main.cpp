@@ -24,7 +24,7 @@ int fail(const char* what, const char* detail)
 
 } // namespace
 
-// Main thread; allocates.
+// Not a host call; allocates.
 int main(int argc, char** argv)
 {
     if (argc != 2) {

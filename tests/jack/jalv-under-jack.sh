@@ -1,0 +1,116 @@
+# shellcheck shell=sh disable=SC2154 # rate, period, attempts and jalv_args: the caller's
+# Sourced by the jalv tests: a private JACK server on the dummy driver (a name of
+# its own, so a user's server is never touched), the console jalv in it, and a
+# client of ours that checks what jalv does. A failed run is run again only when
+# it had xruns. Every process started here is stopped by its PID, on failure
+# too, and each runs under timeout so none outlives a killed test.
+#
+# The caller sets `rate`, `period` and `attempts`, calls jack_test_setup, which
+# makes the folder $tmp, sets `jalv_args` and calls run_with_jalv.
+
+skip() {
+    echo "skipped: $*"
+    exit 77
+}
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# jack_test_setup TOOL...: skips without jackd, fails without jalv, jack_wait or
+# the tools named.
+jack_test_setup() {
+    command -v jackd >/dev/null 2>&1 || skip "JACK cannot start here: jackd is not installed (scripts/install-deps installs jackd2)"
+    for tool in jalv jack_wait "$@"; do
+        command -v "$tool" >/dev/null 2>&1 || fail "$tool is missing; run scripts/install-deps"
+    done
+    tmp=$(mktemp -d "${TMPDIR:-/tmp}/vorna-jalv-test.XXXXXX")
+    pids=""
+    trap 'stop_all; rm -rf "$tmp"' EXIT
+    trap 'exit 1' INT TERM HUP
+    # No client may start a server of its own or reach another one.
+    export JACK_NO_START_SERVER=1 JACK_NO_AUDIO_RESERVATION=1
+}
+
+# Last started, first stopped: clients leave the server before it goes, so that
+# it removes their semaphores from /dev/shm.
+stop_all() {
+    reversed=""
+    for pid in $pids; do
+        reversed="$pid $reversed"
+    done
+    for pid in $reversed; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    pids=""
+}
+
+# JACK keeps at most 8 servers in its registry in /dev/shm, and frees the entry
+# of one that died without unregistering (killed, or the machine stopped) only
+# when a server of the same name starts. So the names come from a small pool,
+# never one per run, and a name whose server is alive (another run) is passed by.
+# Two runs that start together (ctest -j runs the jalv tests side by side) would
+# both find a name free, and the second server of that name takes the first
+# one's clients down with it. So a run claims a name with a lock beside JACK's
+# registry first: fd 4, inherited by everything started here, so the kernel
+# drops the lock when the last of them ends, however it ends.
+start_server() {
+    for slot in 1 2 3 4 5 6 7 8; do
+        server=vorna-test-$slot
+        lock=/dev/shm/$server.lock
+        # Another user's lock file cannot be opened, and exec would end the shell.
+        [ ! -e "$lock" ] || [ -w "$lock" ] || continue
+        exec 4>>"$lock"
+        flock -n 4 || continue
+        [ "$(jack_wait -s "$server" -c 2>/dev/null)" = running ] && continue
+        timeout 120 jackd -n "$server" -S -d dummy -r "$rate" -p "$period" >"$tmp/jackd.log" 2>&1 &
+        pids="$pids $!"
+        jack_wait -s "$server" -w -t 10 >/dev/null 2>&1 && return 0
+        stop_all
+        break
+    done
+    exec 4>&-
+    sed 's/^/    /' "$tmp/jackd.log" 2>/dev/null
+    return 1
+}
+
+# run_with_jalv WHAT CHECKER ARG...: a fresh server, jalv in it with the words of
+# $jalv_args, then `CHECKER SERVER ARG...`. Its exit status 0 passes, 2 (a failure
+# in a run with xruns) runs everything again up to $attempts times, anything
+# else fails with WHAT.
+run_with_jalv() {
+    what=$1
+    checker=$2
+    shift 2
+    attempt=1
+    while :; do
+        start_server || skip "JACK cannot start here: jackd -d dummy did not come up within 10 s (its log above)"
+        export JACK_DEFAULT_SERVER="$server"
+
+        # The console jalv quits when its standard input ends: a FIFO held open
+        # here keeps it running.
+        rm -f "$tmp/jalv.in"
+        mkfifo "$tmp/jalv.in"
+        exec 3<>"$tmp/jalv.in"
+        # shellcheck disable=SC2086 # the caller's words, none with a space
+        timeout 120 jalv $jalv_args <"$tmp/jalv.in" >"$tmp/jalv.log" 2>&1 &
+        pids="$pids $!"
+
+        # In the background, so that a signal reaches the trap at once.
+        timeout 60 "$checker" "$server" "$@" &
+        checker_pid=$!
+        pids="$pids $checker_pid"
+        status=0
+        wait "$checker_pid" || status=$?
+        exec 3>&-
+        stop_all
+        [ "$status" -eq 0 ] && return 0
+        echo "--- jalv's output:"
+        sed 's/^/    /' "$tmp/jalv.log"
+        [ "$status" -eq 2 ] || fail "$what (attempt $attempt)"
+        [ "$attempt" -lt "$attempts" ] || fail "$what in $attempts runs, each with xruns"
+        echo "run $attempt had xruns, which come from the machine; running again"
+        attempt=$((attempt + 1))
+    done
+}
