@@ -1,6 +1,7 @@
 // The engine's parameter model, lifecycle and the audible results of its
 // equations: fade times, sweep range, block handling and the guards on bad input.
-#include "tests/dsp/DspTestSupport.hpp"
+#include "tests/support/Kernels.hpp"
+#include "tests/support/Signals.hpp"
 
 #include <gtest/gtest.h>
 
@@ -207,13 +208,13 @@ TEST(Parameters, StaticMetadata)
 TEST(Kernels, InitPicksTheWidestKernelTheProcessorRuns)
 {
     auto chosenBy = [](VornaPhaserDspDetail::KernelChoice choice) {
-        const DspTest::KernelScope scope(choice);
+        const Kernels::KernelScope scope(choice);
         VornaPhaserDsp dsp;
         dsp.init(48000);
         return VornaPhaserDspDetail::kernelChoiceOf(dspOf(dsp).kernel);
     };
     auto nameOf = [](VornaPhaserDspDetail::KernelChoice choice) -> std::string {
-        for (const DspTest::Kernel& kernel : DspTest::allKernels())
+        for (const Kernels::Kernel& kernel : Kernels::allKernels())
             if (kernel.choice == choice)
                 return kernel.name;
         return "none";
@@ -225,9 +226,9 @@ TEST(Kernels, InitPicksTheWidestKernelTheProcessorRuns)
     if (expected != nullptr && *expected != '\0')
         EXPECT_EQ(chosen, expected);
     else
-        EXPECT_EQ(chosen, DspTest::availableKernels().back().name);
+        EXPECT_EQ(chosen, Kernels::availableKernels().back().name);
 
-    for (const DspTest::Kernel& kernel : DspTest::allKernels()) {
+    for (const Kernels::Kernel& kernel : Kernels::allKernels()) {
         SCOPED_TRACE(kernel.name);
         const bool runs = VornaPhaserDspDetail::kernelAvailable(kernel.choice);
         EXPECT_EQ(nameOf(chosenBy(kernel.choice)), runs ? kernel.name : chosen);
@@ -235,17 +236,17 @@ TEST(Kernels, InitPicksTheWidestKernelTheProcessorRuns)
 }
 
 // The remaining tests run on every kernel the machine has.
-class Engine : public ::testing::TestWithParam<DspTest::Kernel>
+class Engine : public ::testing::TestWithParam<Kernels::Kernel>
 {
 protected:
-    DspTest::KernelScope kernel{GetParam().choice};
+    Kernels::KernelScope kernel{GetParam().choice};
 };
 
 TEST_P(Engine, ClearAndEmptyCallsLeaveWhatTheyShould)
 {
     VornaPhaserDsp dsp;
     dsp.init(48000);
-    const std::vector<float> in = DspTest::noise(512, 3), sweep = DspTest::ramp(512, 1, 48000);
+    const std::vector<float> in = Signals::noise(512, 3), sweep = Signals::ramp(512, 1, 48000);
     run(dsp, in, in, sweep);
     const float meter = dsp.getBypassMeter();
     ASSERT_GT(meter, 0.0f);
@@ -274,8 +275,8 @@ TEST_P(Engine, ClearAndEmptyCallsLeaveWhatTheyShould)
 TEST_P(Engine, SplitBlocksAndInPlaceProcessingGiveTheSameOutput)
 {
     const size_t n = 200;
-    const std::vector<float> left = DspTest::noise(n, 4), right = DspTest::noise(n, 5);
-    const std::vector<float> sweep = DspTest::triangle(n, 40, 48000);
+    const std::vector<float> left = Signals::noise(n, 4), right = Signals::noise(n, 5);
+    const std::vector<float> sweep = Signals::triangle(n, 40, 48000);
 
     VornaPhaserDsp whole;
     whole.init(48000);
@@ -314,8 +315,8 @@ TEST_P(Engine, BypassedFromTheStartPassesInputUnchanged)
     VornaPhaserDsp dsp;
     dsp.setParameter(0, 1);
     dsp.init(48000);
-    const std::vector<float> left = DspTest::noise(4800, 6), right = DspTest::noise(4800, 7);
-    const Stereo out = run(dsp, left, right, DspTest::ramp(4800, 2, 48000));
+    const std::vector<float> left = Signals::noise(4800, 6), right = Signals::noise(4800, 7);
+    const Stereo out = run(dsp, left, right, Signals::ramp(4800, 2, 48000));
     EXPECT_EQ(out.left, left);
     EXPECT_EQ(out.right, right);
     EXPECT_EQ(dsp.getBypassMeter(), 0.0f);
@@ -325,7 +326,7 @@ TEST_P(Engine, BypassFadeEndsAfterAbout44200Samples)
 {
     VornaPhaserDsp dsp;
     dsp.init(48000);
-    const std::vector<float> in = DspTest::noise(96000, 8), sweep = DspTest::ramp(96000, 1, 48000);
+    const std::vector<float> in = Signals::noise(96000, 8), sweep = Signals::ramp(96000, 1, 48000);
     run(dsp, in, in, sweep);
     // A float smoother stalls where its step drops below half an ulp: some 1.4e-4 short.
     ASSERT_NEAR(dsp.getBypassMeter(), 1.0f, 2e-4f);
@@ -350,7 +351,7 @@ TEST_P(Engine, MixSettlesOnEqualPowerGains)
 {
     VornaPhaserDsp dsp;
     dsp.init(48000);
-    const std::vector<float> in = DspTest::noise(96000, 9), sweep = DspTest::ramp(96000, 1, 48000);
+    const std::vector<float> in = Signals::noise(96000, 9), sweep = Signals::ramp(96000, 1, 48000);
     run(dsp, in, in, sweep);
     // Within the stall of a float smoother (see the bypass fade).
     EXPECT_NEAR(dspOf(dsp).dryGain, 0.70710677f, 3e-4f);
@@ -430,8 +431,8 @@ TEST_P(Engine, StaysBoundedAtEveryRate)
             dsp.setParameter(2, 99);
             dsp.init(rate);
             const size_t n = 100000;
-            const std::vector<float> in = DspTest::noise(n, 10, 1.0f);
-            const Stereo out = run(dsp, in, in, DspTest::triangle(n, 3, 16000));
+            const std::vector<float> in = Signals::noise(n, 10, 1.0f);
+            const Stereo out = run(dsp, in, in, Signals::triangle(n, 3, 16000));
             float peak = 0;
             for (size_t k = 0; k < n; ++k)
                 peak = std::max({peak, std::fabs(out.left[k]), std::fabs(out.right[k])});
@@ -444,8 +445,8 @@ TEST_P(Engine, StaysBoundedAtEveryRate)
 TEST_P(Engine, NewRateGivesWhatAFreshEngineGives)
 {
     const size_t n = 2048;
-    const std::vector<float> left = DspTest::noise(n, 12), right = DspTest::noise(n, 13);
-    const std::vector<float> sweep = DspTest::triangle(n, 5, 96000);
+    const std::vector<float> left = Signals::noise(n, 12), right = Signals::noise(n, 13);
+    const std::vector<float> sweep = Signals::triangle(n, 5, 96000);
 
     VornaPhaserDsp reused;
     reused.setParameter(3, 2000);
@@ -469,8 +470,8 @@ TEST_P(Engine, RecoversFromNonFiniteInput)
         SCOPED_TRACE(bad);
         VornaPhaserDsp dsp;
         dsp.init(48000);
-        std::vector<float> in = DspTest::noise(4096, 11);
-        const std::vector<float> sweep = DspTest::ramp(4096, 1, 48000);
+        std::vector<float> in = Signals::noise(4096, 11);
+        const std::vector<float> sweep = Signals::ramp(4096, 1, 48000);
         run(dsp, in, in, sweep);
         in[100] = bad;
         in[101] = bad; // -3e38 twice overflows inside the filters
@@ -496,7 +497,7 @@ TEST_P(Engine, RecoversFromNonFiniteInput)
 TEST_P(Engine, SweepWrapsAsACyclePosition)
 {
     const size_t n = 4096;
-    const std::vector<float> in = DspTest::noise(n, 12);
+    const std::vector<float> in = Signals::noise(n, 12);
     auto render = [&](const std::vector<float>& sweep) {
         VornaPhaserDsp dsp;
         dsp.setParameter(5, 90);
@@ -520,7 +521,7 @@ TEST_P(Engine, SweepWrapsAsACyclePosition)
 
     // A ramp from 0 to 2 is two cycles: the same as the wrapped ramp, up to the
     // rounding of the added whole cycle.
-    std::vector<float> twice = DspTest::ramp(n, 20, 48000), wrapped(n);
+    std::vector<float> twice = Signals::ramp(n, 20, 48000), wrapped(n);
     for (size_t k = 0; k < n; ++k) {
         twice[k] *= 2.0f;
         wrapped[k] = twice[k] - std::floor(twice[k]);
@@ -539,14 +540,14 @@ TEST_P(Engine, StereoPhaseFarOutsideItsRangeStaysFinite)
         // Without feedback the chain is bounded however the position jumps.
         dsp.setParameter(2, 0);
         dsp.init(48000);
-        const std::vector<float> in = DspTest::noise(48000, 13);
-        const Stereo out = run(dsp, in, in, DspTest::ramp(48000, 1, 48000));
+        const std::vector<float> in = Signals::noise(48000, 13);
+        const Stereo out = run(dsp, in, in, Signals::ramp(48000, 1, 48000));
         for (size_t k = 0; k < in.size(); ++k)
             ASSERT_TRUE(std::isfinite(out.right[k])) << k;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, Engine, ::testing::ValuesIn(DspTest::availableKernels()),
+INSTANTIATE_TEST_SUITE_P(Kernels, Engine, ::testing::ValuesIn(Kernels::availableKernels()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -3,8 +3,8 @@
 #include "lv2/Lv2Instance.hpp"
 
 #include "tests/lv2/FailingNew.hpp"
-#include "tests/lv2/TestHost.hpp"
 #include "tests/lv2/TestPlugin.hpp"
+#include "tests/support/TestHost.hpp"
 
 #include "lv2/atom/atom.h"
 #include "lv2/buf-size/buf-size.h"

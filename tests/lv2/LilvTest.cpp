@@ -1,12 +1,12 @@
 // The bundle as the reference LV2 host library sees it: found through LV2_PATH,
 // described by its Turtle files, instantiated and run.
-#include "tests/lv2/TestHost.hpp"
+#include "tests/support/TestHost.hpp"
 
 #include "lv2/core/lv2.h"
 #include "lv2/options/options.h"
 #include "lv2/urid/urid.h"
 
-#include "tests/lv2/LilvWorld.hpp"
+#include "tests/support/LilvWorld.hpp"
 #include <gtest/gtest.h>
 
 #include <lilv/lilv.h>

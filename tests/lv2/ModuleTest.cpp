@@ -1,7 +1,8 @@
 // The built module seen by a host: loaded with dlopen and driven only through
 // its descriptor, its options interface and its Turtle generator.
+#include "tests/support/Module.hpp"
 #include "tests/lv2/CountingMalloc.hpp"
-#include "tests/lv2/TestHost.hpp"
+#include "tests/support/TestHost.hpp"
 
 #include "lv2/atom/atom.h"
 #include "lv2/buf-size/buf-size.h"
@@ -10,7 +11,6 @@
 #include "lv2/parameters/parameters.h"
 #include "lv2/worker/worker.h"
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,35 +30,9 @@ constexpr char pluginUri[] = "http://vorna-audio.org/lv2/vorna-phaser-stereo-ext
 constexpr double rate = 48000.0;
 constexpr uint32_t block = 256;
 
-class Module
+const Support::Module& module()
 {
-public:
-    Module() : fHandle(dlopen(VORNA_MODULE_PATH, RTLD_NOW | RTLD_LOCAL)) {}
-    ~Module()
-    {
-        if (fHandle != nullptr)
-            dlclose(fHandle);
-    }
-
-    template <typename Function> Function symbol(const char* name) const
-    {
-        return fHandle != nullptr ? reinterpret_cast<Function>(dlsym(fHandle, name)) : nullptr;
-    }
-
-    const LV2_Descriptor* descriptor(uint32_t index) const
-    {
-        const auto entry = symbol<LV2_Descriptor_Function>("lv2_descriptor");
-        return entry != nullptr ? entry(index) : nullptr;
-    }
-
-private:
-    void* const fHandle;
-};
-
-const Module& module()
-{
-    static const Module loaded;
-    return loaded;
+    return Support::Module::at(VORNA_MODULE_PATH);
 }
 
 // A host that offers what the plugin requires and owns all its buffers.
@@ -68,7 +42,7 @@ protected:
     void SetUp() override
     {
         fDescriptor = module().descriptor(0);
-        ASSERT_NE(fDescriptor, nullptr) << dlerror();
+        ASSERT_NE(fDescriptor, nullptr) << "cannot load " VORNA_MODULE_PATH;
     }
     void TearDown() override
     {

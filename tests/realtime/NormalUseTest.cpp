@@ -1,8 +1,8 @@
 // Through the module as a host runs it: the output for the settings of normal
 // use is bit for bit what it was before the feedback loop had any bound.
-#include "tests/dsp/DspTestSupport.hpp"
-#include "tests/dsp/SweepCases.hpp"
-#include "tests/realtime/Lv2Host.hpp"
+#include "tests/support/Kernels.hpp"
+#include "tests/support/Lv2Host.hpp"
+#include "tests/support/SweepCases.hpp"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ std::string build()
 {
     using namespace VornaPhaserDspDetail;
     const KernelChoice chosen = kernelChoiceOf(chooseKernel());
-    for (const DspTest::Kernel& kernel : DspTest::allKernels())
+    for (const Kernels::Kernel& kernel : Kernels::allKernels())
         if (kernel.choice == chosen)
             return SweepCases::recordKey(kernel.name);
     return SweepCases::recordKey("unknown");
@@ -56,8 +56,8 @@ TEST(Module, NormalUseKeepsItsOutputBitForBit)
         const auto n = static_cast<size_t>(1.5 * s.rate) / block * block;
         const std::vector<float> sweep = SweepCases::sweep(s.shape, s.sweepHz, s.rate, n);
         std::vector<float> in[2] = {std::vector<float>(n), std::vector<float>(n)};
-        SweepCases::fillNoise(in[0], 1, 1.0f);
-        SweepCases::fillNoise(in[1], 2, 1.0f);
+        Signals::fillNoise(in[0], 1, 1.0f);
+        Signals::fillNoise(in[1], 2, 1.0f);
         std::vector<float> out[2] = {std::vector<float>(n), std::vector<float>(n)};
 
         Instance p(s.rate, block);

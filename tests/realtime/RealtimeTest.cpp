@@ -3,10 +3,10 @@
 // was, no denormals after silence, recovery from non-finite input, bounded output
 // at low rates and for any sweep value, and no crash on out-of-range controls.
 
-#include "tests/dsp/SweepCases.hpp"
-#include "tests/lv2/TestHost.hpp"
-#include "tests/realtime/Lv2Host.hpp"
-#include "tests/realtime/RtGuard.hpp"
+#include "tests/support/Lv2Host.hpp"
+#include "tests/support/RtGuard.hpp"
+#include "tests/support/SweepCases.hpp"
+#include "tests/support/TestHost.hpp"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +34,7 @@
 namespace {
 
 using Lv2Host::Instance;
-using Lv2Host::Noise;
+using Signals::Noise;
 namespace Port = Lv2Host;
 
 constexpr float inf = std::numeric_limits<float>::infinity();
@@ -535,12 +535,12 @@ TEST(RealTime, AnySweepValueGivesBoundedOutput)
     // Every bit pattern at once: each sample a different float.
     Instance p(48000.0, 256);
     Noise noise(4);
-    uint32_t bits = 1;
+    Signals::Prng prng{1};
     auto signal = [&](float* l, float* r, float* s, uint32_t n) {
         noise.fill(l, n);
         noise.fill(r, n);
         for (uint32_t i = 0; i < n; ++i) {
-            bits = bits * 1664525u + 1013904223u;
+            const uint32_t bits = prng.next();
             std::memcpy(&s[i], &bits, sizeof bits);
         }
     };
