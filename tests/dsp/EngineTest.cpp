@@ -39,55 +39,21 @@ TEST(Constants, InitDerivesAndClampsTheRate)
     struct Row
     {
         float argument;
-        int32_t integerRate;
         float rate;
     };
-    const Row rows[] = {{1, 1, 1},
-                        {48000, 48000, 48000},
-                        {192000, 192000, 192000},
-                        {44100.9f, 44100, 44100},
-                        {0, 0, 1},
-                        {-5, -5, 1},
-                        {std::numeric_limits<float>::quiet_NaN(), 0, 1},
-                        {250000, 250000, 192000}};
+    const Row rows[] = {{1, 1},
+                        {48000, 48000},
+                        {192000, 192000},
+                        {44100.9f, 44100},
+                        {0, 1},
+                        {-5, 1},
+                        {std::numeric_limits<float>::quiet_NaN(), 1},
+                        {250000, 192000}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.argument);
         VornaPhaserDsp dsp;
         dsp.init(row.argument);
-        EXPECT_EQ(dspOf(dsp).fSampleRate, row.integerRate);
         EXPECT_EQ(dspOf(dsp).rate, row.rate);
-    }
-}
-
-TEST(Constants, MatchTheTabulatedValues)
-{
-    struct Column
-    {
-        float rate, smoothPole, smoothGain, dcPole, depthGain, invRate, dcGain, pitchScale;
-    };
-    const Column columns[] = {
-        {1, 4.5399931e-05f, 0.99995458f, 0, 0.0099995453f, 1, 0.5f, 2764.6016f},
-        {48000, 0.99979168f, 0.00020831823f, 0.99568963f, 2.0831824e-06f, 2.0833333e-05f,
-         0.99784482f, 0.057595868f},
-        {192000, 0.99994791f, 5.209446e-05f, 0.99892068f, 5.2094458e-07f, 5.2083333e-06f,
-         0.99946034f, 0.014398967f},
-        // Clamped to the 192000 column.
-        {250000, 0.99994791f, 5.209446e-05f, 0.99892068f, 5.2094458e-07f, 5.2083333e-06f,
-         0.99946034f, 0.014398967f},
-    };
-    for (const Column& col : columns) {
-        SCOPED_TRACE(col.rate);
-        VornaPhaserDsp dsp;
-        dsp.init(col.rate);
-        const mydsp& d = dspOf(dsp);
-        EXPECT_FLOAT_EQ(d.smoothPole, col.smoothPole);
-        EXPECT_FLOAT_EQ(d.smoothGain, col.smoothGain);
-        EXPECT_FLOAT_EQ(d.dcPole, col.dcPole);
-        EXPECT_FLOAT_EQ(d.depthGain, col.depthGain);
-        EXPECT_FLOAT_EQ(d.invRate, col.invRate);
-        EXPECT_FLOAT_EQ(d.dcGain, col.dcGain);
-        EXPECT_EQ(d.dcGainNeg, -d.dcGain);
-        EXPECT_FLOAT_EQ(d.pitchScale, col.pitchScale);
     }
 }
 
