@@ -388,21 +388,29 @@ TEST_P(Engine, ConstantSweepSettlesAtTheEndsOfTheRange)
 TEST_P(Engine, StaysBoundedAtEveryRate)
 {
     // Below about 18850 Hz (6912 Hz with Color on) the top of the range would put
-    // the allpass coefficient at or above 1.
-    for (float rate : {1.0f, 100.0f, 4000.0f, 11025.0f, 16000.0f}) {
+    // the allpass coefficient at or above 1. A constant sweep of 0 parks the
+    // allpass there; the triangle passes through it.
+    for (float rate : {1.0f, 100.0f, 4000.0f, 8000.0f, 11025.0f, 16000.0f}) {
         for (float color : {0.0f, 1.0f}) {
-            SCOPED_TRACE(testing::Message() << rate << " Hz, color " << color);
-            VornaPhaserDsp dsp;
-            dsp.setParameter(1, color);
-            dsp.setParameter(2, 99);
-            dsp.init(rate);
-            const size_t n = 100000;
-            const std::vector<float> in = Signals::noise(n, 10, 1.0f);
-            const Stereo out = run(dsp, in, in, Signals::triangle(n, 3, 16000));
-            float peak = 0;
-            for (size_t k = 0; k < n; ++k)
-                peak = std::max({peak, std::fabs(out.left[k]), std::fabs(out.right[k])});
-            EXPECT_LT(peak, 100.0f);
+            for (float depth : {0.0f, 75.0f, 99.0f}) {
+                for (bool parked : {false, true}) {
+                    SCOPED_TRACE(testing::Message() << rate << " Hz, color " << color << ", depth "
+                                                    << depth << (parked ? ", sweep at 0" : ""));
+                    VornaPhaserDsp dsp;
+                    dsp.setParameter(1, color);
+                    dsp.setParameter(2, depth);
+                    dsp.init(rate);
+                    const size_t n = 100000;
+                    const std::vector<float> in = Signals::noise(n, 10, 1.0f);
+                    const Stereo out =
+                        run(dsp, in, in,
+                            parked ? std::vector<float>(n, 0.0f) : Signals::triangle(n, 3, 16000));
+                    float peak = 0;
+                    for (size_t k = 0; k < n; ++k)
+                        peak = std::max({peak, std::fabs(out.left[k]), std::fabs(out.right[k])});
+                    EXPECT_LT(peak, 100.0f);
+                }
+            }
         }
     }
 }

@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -63,17 +64,6 @@ std::string describe(const Controls& c)
     std::snprintf(text, sizeof text, "enable %g color %g depth %g cutoff %g mix %g phase %g",
                   c.enable, c.color, c.depth, c.cutoff, c.mix, c.phase);
     return text;
-}
-
-// A sweep ramp at `hz` cycles per second, continuing from `position`.
-void fillSweep(float* out, uint32_t n, float& position, float step)
-{
-    for (uint32_t i = 0; i < n; ++i) {
-        out[i] = position;
-        position += step;
-        if (position >= 1.0f)
-            position -= 1.0f;
-    }
 }
 
 struct Block
@@ -132,7 +122,7 @@ TEST(RealTime, RunAndConnectNeitherAllocateNorLockForAnyControls)
         noise.fill(p.buffer(Port::inLeft), 4096);
         noise.fill(p.buffer(Port::inRight), 4096);
         float position = 0.0f;
-        fillSweep(p.buffer(Port::inSweep), 4096, position, 1.0f / 4800.0f);
+        Signals::fillRamp(p.buffer(Port::inSweep), 4096, position, 1.0f / 4800.0f);
         apply(p, c);
         p.activate();
 
@@ -187,7 +177,7 @@ TEST(RealTime, BypassTransitionsNeitherAllocateNorLock)
     auto cycle = [&] {
         noise.fill(p.buffer(Port::inLeft), block);
         noise.fill(p.buffer(Port::inRight), block);
-        fillSweep(p.buffer(Port::inSweep), block, position, 1.0f / 9600.0f);
+        Signals::fillRamp(p.buffer(Port::inSweep), block, position, 1.0f / 9600.0f);
         RtGuard::guarded(counts, [&] { p.run(block); });
     };
     auto copied = [&] {
@@ -358,19 +348,19 @@ TEST(RealTime, NoDenormalOutputAfterDenormalInputAndLongSilence)
         auto signal = [&](float* l, float* r, float* s, uint32_t n) {
             noise.fill(l, n);
             noise.fill(r, n);
-            fillSweep(s, n, position, 0.5f / 48000.0f);
+            Signals::fillRamp(s, n, position, 0.5f / 48000.0f);
         };
         auto denormals = [&](float* l, float* r, float* s, uint32_t n) {
             for (uint32_t i = 0; i < n; ++i) {
                 l[i] = noise.next() * 1e-39f; // every value subnormal
                 r[i] = (i & 1) ? denorm : -denorm;
             }
-            fillSweep(s, n, position, 0.5f / 48000.0f);
+            Signals::fillRamp(s, n, position, 0.5f / 48000.0f);
         };
         auto silence = [&](float* l, float* r, float* s, uint32_t n) {
             for (uint32_t i = 0; i < n; ++i)
                 l[i] = r[i] = 0.0f;
-            fillSweep(s, n, position, 0.5f / 48000.0f);
+            Signals::fillRamp(s, n, position, 0.5f / 48000.0f);
         };
         // The host runs without flush-to-zero: the module has to bring its own.
         const uint64_t saved = fpMode();
@@ -419,7 +409,7 @@ TEST(RealTime, FiniteInputGivesFiniteOutputFromTheBlockAfterNonFiniteInput)
             auto signal = [&](float* l, float* r, float* s, uint32_t n) {
                 noise.fill(l, n);
                 noise.fill(r, n);
-                fillSweep(s, n, position, 1.0f / 48000.0f);
+                Signals::fillRamp(s, n, position, 1.0f / 48000.0f);
             };
             Block before, after;
             play(p, 0.5, 48000.0, signal, before);
@@ -467,44 +457,32 @@ float peakUnderSweep(double rate, SweepCases::Shape shape, double hz, float cuto
     return seen.finite ? seen.maxAbs : inf;
 }
 
+// Smoke cases through the module; the engine's tests run the whole table of
+// rates, Colors, depths and fast sweeps on every kernel.
 TEST(RealTime, OutputStaysBoundedAtLowSampleRates)
 {
-    for (double rate : {8000.0, 11025.0, 16000.0}) {
-        for (float color : {1.0f, 0.0f}) {
-            for (float depth : {0.0f, 75.0f, 99.0f}) {
-                // A constant sweep of 0 parks the allpass at the top of the range,
-                // where a low rate would make the chain unstable.
-                for (float sweepStep : {0.0f, float(0.5 / rate)}) {
-                    SCOPED_TRACE("rate " + std::to_string(rate) + " color " +
-                                 std::to_string(color) + " depth " + std::to_string(depth) +
-                                 " sweep step " + std::to_string(sweepStep));
-                    Instance p(rate, 256);
-                    p.control(Port::color) = color;
-                    p.control(Port::depth) = depth;
-                    p.control(Port::mix) = 100.0f;
-                    Noise noise(13);
-                    float position = 0.0f;
-                    auto signal = [&](float* l, float* r, float* s, uint32_t n) {
-                        noise.fill(l, n);
-                        noise.fill(r, n);
-                        fillSweep(s, n, position, sweepStep);
-                    };
-                    Block seen;
-                    play(p, 4.0, rate, signal, seen);
-                    EXPECT_TRUE(seen.finite);
-                    EXPECT_LT(seen.maxAbs, 100.0f);
-                }
-            }
-        }
+    for (float color : {1.0f, 0.0f}) {
+        SCOPED_TRACE(color != 0.0f ? "Color on" : "Color off");
+        // A constant sweep of 0 parks the allpass at the top of the range,
+        // where a low rate would make the chain unstable.
+        Instance p(8000.0, 256);
+        p.control(Port::color) = color;
+        p.control(Port::depth) = 99.0f;
+        p.control(Port::mix) = 100.0f;
+        Noise noise(13);
+        auto signal = [&](float* l, float* r, float* s, uint32_t n) {
+            noise.fill(l, n);
+            noise.fill(r, n);
+            std::fill(s, s + n, 0.0f);
+        };
+        Block seen;
+        play(p, 4.0, 8000.0, signal, seen);
+        EXPECT_TRUE(seen.finite);
+        EXPECT_LT(seen.maxAbs, 100.0f);
     }
-    // Sweeps that move fast enough to pump energy into the deepest loop, with the
-    // lowest bass cut: at 8 kHz these used to grow past +400 dBFS or overflow.
-    for (SweepCases::Shape shape :
-         {SweepCases::Shape::sine, SweepCases::Shape::random, SweepCases::Shape::audio}) {
-        SCOPED_TRACE(SweepCases::name(shape));
-        EXPECT_LE(peakUnderSweep(8000.0, shape, shape == SweepCases::Shape::audio ? 440 : 20, 10),
-                  boundedPeak);
-    }
+    // A sweep fast enough to pump energy into the deepest loop with the lowest
+    // bass cut: at 8 kHz this used to grow past +400 dBFS.
+    EXPECT_LE(peakUnderSweep(8000.0, SweepCases::Shape::audio, 440, 10), boundedPeak);
 }
 
 TEST(RealTime, AnySweepValueGivesBoundedOutput)
@@ -549,20 +527,10 @@ TEST(RealTime, AnySweepValueGivesBoundedOutput)
     EXPECT_TRUE(seen.finite);
     EXPECT_LT(seen.maxAbs, 100.0f);
 
-    // Moving sweeps with the deepest feedback and the lowest bass cut: each of
-    // these used to drive the output to infinity within seconds.
-    struct Moving
-    {
-        SweepCases::Shape shape;
-        double hz;
-    };
-    const Moving moving[] = {{SweepCases::Shape::random, 0}, {SweepCases::Shape::square, 500},
-                             {SweepCases::Shape::sine, 30},  {SweepCases::Shape::triangle, 31},
-                             {SweepCases::Shape::ramp, 35},  {SweepCases::Shape::audio, 440}};
-    for (const Moving& m : moving) {
-        SCOPED_TRACE(std::string(SweepCases::name(m.shape)) + " at " + std::to_string(m.hz));
-        EXPECT_LE(peakUnderSweep(48000.0, m.shape, m.hz, 10), boundedPeak);
-    }
+    // A moving sweep with the deepest feedback and the lowest bass cut, which
+    // used to drive the output to infinity within seconds; the engine's tests
+    // run every shape on every kernel.
+    EXPECT_LE(peakUnderSweep(48000.0, SweepCases::Shape::random, 0, 10), boundedPeak);
 }
 
 // ---------------------------------------------------------------------------
@@ -575,7 +543,7 @@ void playNoise(Instance& p, double seconds, Block& seen, Noise& noise, float& po
         [&](float* l, float* r, float* s, uint32_t n) {
             noise.fill(l, n);
             noise.fill(r, n);
-            fillSweep(s, n, position, 1.0f / 48000.0f);
+            Signals::fillRamp(s, n, position, 1.0f / 48000.0f);
         },
         seen);
 }
