@@ -1,7 +1,7 @@
 // The built module seen by a host: loaded with dlopen and driven only through
 // its descriptor, its options interface and its Turtle generator.
 #include "tests/support/Module.hpp"
-#include "tests/lv2/CountingMalloc.hpp"
+#include "tests/support/RtGuard.hpp"
 #include "tests/support/TestHost.hpp"
 
 #include "lv2/atom/atom.h"
@@ -325,13 +325,16 @@ TEST_F(Host, CopyingKeepsTheChannelsWhenBuffersCross)
 
 TEST_F(Host, RunAllocatesNothing)
 {
-    CountingMalloc::start();
-    ASSERT_NE(instantiate(), nullptr);
-    EXPECT_GT(CountingMalloc::stop(), 0) << "the counter does not see the module's allocations";
+    RtGuard::Counts creation;
+    RtGuard::guarded(creation, [&] { ASSERT_NE(instantiate(), nullptr); });
+    ASSERT_NE(fInstance, nullptr);
+    if (RtGuard::seesAllocations()) {
+        EXPECT_GT(creation.allocations, 0) << "the counter does not see the module's allocations";
+    }
 
     connectAll();
     fDescriptor->activate(fInstance);
-    long allocations = 0;
+    RtGuard::Counts counts;
     for (int i = 0; i < 200; ++i) {
         // Every control moves now and then, and the enable port toggles.
         fControls[0] = (i / 50) % 2 == 0 ? 1.0f : 0.0f;
@@ -341,11 +344,13 @@ TEST_F(Host, RunAllocatesNothing)
         fControls[4] = static_cast<float>(i % 101);
         fControls[5] = static_cast<float>(i % 361 - 180);
         fillInputs();
-        CountingMalloc::start();
-        fDescriptor->run(fInstance, i % 10 == 0 ? 0 : block - static_cast<uint32_t>(i % 3));
-        allocations += CountingMalloc::stop();
+        RtGuard::guarded(counts, [&] {
+            fDescriptor->run(fInstance, i % 10 == 0 ? 0 : block - static_cast<uint32_t>(i % 3));
+        });
     }
-    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(counts.allocations, 0);
+    EXPECT_EQ(counts.releases, 0);
+    EXPECT_EQ(counts.locks, 0);
 }
 
 TEST_F(Host, OptionsInterfaceAnswersGetAndSet)

@@ -2,8 +2,8 @@
 #include "framework/PluginInternal.hpp"
 #include "plugin/PhaserShared.hpp"
 #include "plugin/PluginInfo.hpp"
-#include "tests/framework/AllocHook.hpp"
 #include "tests/framework/StderrLines.hpp"
+#include "tests/support/AllocHook.hpp"
 
 #include "tests/framework/CreationValues.hpp"
 
