@@ -3,6 +3,7 @@
 // was, no denormals after silence, recovery from non-finite input, bounded output
 // at low rates and for any sweep value, and no crash on out-of-range controls.
 
+#include "tests/support/FloatingPointControl.hpp"
 #include "tests/support/Lv2Host.hpp"
 #include "tests/support/RtGuard.hpp"
 #include "tests/support/SweepCases.hpp"
@@ -22,9 +23,6 @@
 #include <mutex>
 #include <string>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <xmmintrin.h>
-#endif
 #if __has_include(<valgrind/valgrind.h>)
 #include <valgrind/valgrind.h>
 #endif
@@ -214,58 +212,26 @@ TEST(RealTime, BypassTransitionsNeitherAllocateNorLock)
 // ---------------------------------------------------------------------------
 // The host's floating-point mode survives run.
 
-#if defined(__x86_64__) || defined(__i386__)
-// The six status flags are sticky results of arithmetic, not mode; compare the rest.
+// The mode alone: the sticky flags are results of arithmetic.
 uint64_t fpMode()
 {
-    return _mm_getcsr() & ~0x3Fu;
+    return FpControl::mode();
 }
 void setFpMode(uint64_t mode)
 {
-    _mm_setcsr(uint32_t(mode));
+    FpControl::write(mode);
 }
+#if defined(VORNA_FP_MODE_SSE)
 // Masks all, then: FTZ, DAZ, both, each rounding mode, everything at once; and
 // unmasked exceptions: all but inexact (feenableexcept), invalid alone, all.
 const uint64_t hostModes[] = {0x1F80, 0x9F80, 0x1FC0, 0x9FC0, 0x3F80, 0x5F80,
                               0x7F80, 0xFFC0, 0x1100, 0x1F00, 0x0000};
-#elif defined(__aarch64__)
-uint64_t fpMode()
-{
-    uint64_t v;
-    __asm__ volatile("mrs %0, fpcr" : "=r"(v));
-    return v;
-}
-void setFpMode(uint64_t mode)
-{
-    __asm__ volatile("msr fpcr, %0" : : "r"(mode));
-}
-// Default, flush-to-zero, each rounding mode, default-NaN, every trap enabled
-// (where the core implements trap enables; elsewhere they read back as 0).
-const uint64_t hostModes[] = {0x0, 0x1000000, 0x400000, 0x800000, 0xC00000, 0x2000000, 0x9F00};
-#elif defined(__arm__) && defined(__ARM_FP)
-// FPSCR also holds the comparison flags (NZCV), saturation (QC) and the sticky
-// exception flags, which any comparison or arithmetic changes; compare the rest.
-uint64_t fpMode()
-{
-    uint32_t v;
-    __asm__ volatile("vmrs %0, fpscr" : "=r"(v));
-    return v & ~0xF800009Fu;
-}
-void setFpMode(uint64_t mode)
-{
-    __asm__ volatile("vmsr fpscr, %0" : : "r"(uint32_t(mode)));
-}
+#elif defined(VORNA_FP_MODE_FPCR) || defined(VORNA_FP_MODE_FPSCR)
 // Default, flush-to-zero, each rounding mode, default-NaN, every trap enabled
 // (where the core implements trap enables; elsewhere they read back as 0).
 const uint64_t hostModes[] = {0x0, 0x1000000, 0x400000, 0x800000, 0xC00000, 0x2000000, 0x9F00};
 #else
-uint64_t fpMode()
-{
-    return 0;
-}
-void setFpMode(uint64_t) {}
 const uint64_t hostModes[] = {0};
-#define RT_NO_FP_MODE 1
 #endif
 
 // valgrind runs every program in round-to-nearest without flush-to-zero,
@@ -277,7 +243,8 @@ const uint64_t hostModes[] = {0};
 TEST(RealTime, HostFloatingPointModeIsTheSameAfterRun)
 {
     SKIP_WITHOUT_FP_MODES();
-#ifndef RT_NO_FP_MODE
+    if (!FpControl::known)
+        GTEST_SKIP() << "no known floating-point control register on this processor";
     const uint64_t saved = fpMode();
     struct Path
     {
@@ -305,9 +272,6 @@ TEST(RealTime, HostFloatingPointModeIsTheSameAfterRun)
             EXPECT_EQ(after, host) << std::hex << after;
         }
     }
-#else
-    GTEST_SKIP() << "no known floating-point control register on this processor";
-#endif
 }
 
 // ---------------------------------------------------------------------------
