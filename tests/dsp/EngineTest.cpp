@@ -1,6 +1,7 @@
 // The engine's parameter model, lifecycle and the audible results of its
 // equations: fade times, sweep range, block handling and the guards on bad input.
 #include "tests/support/Kernels.hpp"
+#include "tests/support/PhaserPorts.hpp"
 #include "tests/support/Signals.hpp"
 
 #include <gtest/gtest.h>
@@ -95,10 +96,9 @@ TEST(SweepTable, HasTheListedShape)
 TEST(Parameters, DefaultsAccessAndNeutralAnswers)
 {
     VornaPhaserDsp dsp;
-    const float defaults[6] = {0, 1, 75, 500, 50, 0};
     for (uint32_t i = 0; i < 6; ++i) {
-        EXPECT_EQ(dsp.getParameter(i), defaults[i]) << i;
-        EXPECT_EQ(VornaPhaserDsp::parameterRange(i)->def, defaults[i]) << i;
+        EXPECT_EQ(dsp.getParameter(i), PhaserPorts::parameters[i].def) << i;
+        EXPECT_EQ(VornaPhaserDsp::parameterRange(i)->def, PhaserPorts::parameters[i].def) << i;
     }
     EXPECT_EQ(dsp.getParameter(6), 0.0f); // the meter before any processing
     EXPECT_EQ(dsp.getParameter(7), 0.0f);
@@ -121,25 +121,9 @@ TEST(Parameters, DefaultsAccessAndNeutralAnswers)
 
 TEST(Parameters, StaticMetadata)
 {
-    struct Row
-    {
-        const char *name, *shortName, *symbol, *unit;
-        float def, min, max;
-        bool isBoolean, isInteger, isLogarithmic;
-    };
-    const Row rows[7] = {
-        {"Bypass", "", "bypass", "", 0, 0, 1, true, true, false},
-        {"Color", "", "color", "", 1, 0, 1, true, true, false},
-        {"Feedback depth", "", "feedback_depth", "%", 75, 0, 99, false, true, false},
-        {"Feedback bass cut", "Fb bass cut", "feedback_hpf_cutoff", "Hz", 500, 10, 5000, false,
-         false, true},
-        {"Dry/wet mix", "", "mix", "%", 50, 0, 100, false, true, false},
-        {"Stereo phase", "", "stereo_phase", "deg", 0, -180, 180, false, true, false},
-        {"Bypass meter", "", "bypass_meter", "", 0, 0, 1, false, false, false},
-    };
-    for (uint32_t i = 0; i < 7; ++i) {
+    for (uint32_t i = 0; i < PhaserPorts::parameterCount; ++i) {
         SCOPED_TRACE(i);
-        const Row& r = rows[i];
+        const PhaserPorts::Parameter& r = PhaserPorts::parameters[i];
         EXPECT_STREQ(VornaPhaserDsp::parameterName(i), r.name);
         EXPECT_STREQ(VornaPhaserDsp::parameterShortName(i), r.shortName);
         EXPECT_STREQ(VornaPhaserDsp::parameterSymbol(i), r.symbol);

@@ -1,6 +1,7 @@
 // The built module seen by a host: loaded with dlopen and driven only through
 // its descriptor, its options interface and its Turtle generator.
 #include "tests/support/Module.hpp"
+#include "tests/support/PhaserPorts.hpp"
 #include "tests/support/RtGuard.hpp"
 #include "tests/support/TestHost.hpp"
 
@@ -97,7 +98,8 @@ protected:
                                     std::vector<float>(block), std::vector<float>(block),
                                     std::vector<float>(block)};
     // Enabled, color, feedback depth, feedback bass cut, mix, stereo phase.
-    float fControls[6] = {1.0f, 1.0f, 75.0f, 500.0f, 50.0f, 0.0f};
+    PhaserPorts::HostDefaults fDefaults = PhaserPorts::hostDefaults;
+    float* const fControls = fDefaults.value;
     uint64_t fFrame = 0;
 };
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "tests/support/Module.hpp"
+#include "tests/support/PhaserPorts.hpp"
 #include "tests/support/Signals.hpp"
 #include "tests/support/UridMap.hpp"
 
@@ -30,22 +31,7 @@
 
 namespace Lv2Host {
 
-// Port indices of the module.
-enum Port : uint32_t
-{
-    inLeft = 0,
-    inRight = 1,
-    inSweep = 2,
-    outLeft = 3,
-    outRight = 4,
-    enable = 5, // the host's view of the bypass parameter: 1 = effect on
-    color = 6,
-    depth = 7,
-    cutoff = 8,
-    mix = 9,
-    phase = 10,
-};
-constexpr uint32_t controlCount = 6;
+using namespace PhaserPorts;
 
 #if defined(VORNA_MODULE_PATH)
 // Not a host call, allocates: the phaser of the module at VORNA_MODULE_PATH;
@@ -89,8 +75,7 @@ public:
         if (fHandle == nullptr)
             std::abort();
         // Host defaults: effect on, the plugin's own default values elsewhere.
-        const float defaults[controlCount] = {1.0f, 1.0f, 75.0f, 500.0f, 50.0f, 0.0f};
-        std::memcpy(fControls, defaults, sizeof fControls);
+        std::memcpy(fControls, hostDefaults.value, sizeof fControls);
         connectAll();
     }
     ~Instance() { descriptor()->cleanup(fHandle); }
