@@ -4,7 +4,8 @@
 #include "dsp/VornaPhaserDsp.hpp"
 #include "dsp/VornaPhaserDspInternal.hpp"
 #include "dsp/simd/FloatingPointMode.hpp"
-#include "tests/dsp/PhaserReference.hpp"
+#include "tests/support/PhaserReference.hpp"
+#include "tests/support/Signals.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -22,10 +23,9 @@ struct Signals
     std::vector<float> left, right, sweep, outLeft, outRight;
     explicit Signals(size_t n) : left(n), right(n), sweep(n), outLeft(n), outRight(n)
     {
-        uint32_t state = 1;
+        ::Signals::Prng prng{1};
         for (size_t k = 0; k < n; ++k) {
-            state = state * 1664525u + 1013904223u;
-            left[k] = static_cast<float>(state >> 8) * (1.0f / 16777216.0f) - 0.5f;
+            left[k] = prng.unit() - 0.5f;
             right[k] = 0.5f * std::sin(0.01f * k);
             const double phase = k * 0.3 / rateHz;
             sweep[k] = static_cast<float>(phase - std::floor(phase));

@@ -61,7 +61,7 @@ int main()
     const LilvPlugins* all = lilv_world_get_all_plugins(world);
 
     UridMap urids;
-    Signals signals = makeSignals(signalFrames);
+    VornaBench::Signals signals = makeSignals(signalFrames);
 
     std::printf("host benchmark: lilv, %g Hz, %.0f s of noise per pass, %d timed passes per "
                 "plugin and block size, plugins interleaved pass by pass; run loop only\n",

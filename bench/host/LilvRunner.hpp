@@ -1,7 +1,9 @@
-// The LV2 host side shared by the benchmark hosts: a URID map, the input and
+// The LV2 host side shared by the benchmark hosts: the input and
 // output signals, and one plugin instance driven block by block through lilv.
 #pragma once
 
+#include "tests/support/Signals.hpp"
+#include "tests/support/UridMap.hpp"
 #include "tools/sweep/Sweep.hpp"
 
 #include <lilv/lilv.h>
@@ -31,42 +33,15 @@ struct Candidate
     std::map<std::string, float> controls; // by symbol; other controls keep their default
 };
 
-// URID map for the plugins: a plain list, index + 1 is the URID. Main thread
-// only (plugins map at instantiation), allocates.
-struct UridMap
-{
-    std::vector<std::string> uris;
-    LV2_URID_Map feature{this, &UridMap::map};
-
-    static LV2_URID map(LV2_URID_Map_Handle handle, const char* uri)
-    {
-        auto* self = static_cast<UridMap*>(handle);
-        for (size_t i = 0; i < self->uris.size(); ++i)
-            if (self->uris[i] == uri)
-                return LV2_URID(i + 1);
-        self->uris.emplace_back(uri);
-        return LV2_URID(self->uris.size());
-    }
-    LV2_URID operator()(const char* uri) { return map(this, uri); }
-};
+// The tests' URID map: the peers map at instantiation only, but a map that never
+// allocates keeps the hosts' own work out of what is measured.
+using UridMap = Support::UridMap;
 
 struct Signals
 {
     std::vector<float> inputs[3]; // left noise, right noise, sweep
     std::vector<float> outputs[2];
 };
-
-// Deterministic white noise in -0.5..0.5 (xorshift32), the same on every run.
-inline void fillNoise(std::vector<float>& out, uint32_t seed)
-{
-    uint32_t x = seed;
-    for (float& v : out) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        v = float(x) * (1.0f / 4294967296.0f) - 0.5f;
-    }
-}
 
 // `frames` of the benchmarks' inputs: noise on the left and right, and Vorna's
 // rising 0.5 Hz sweep on the third input. Main thread, allocates.
@@ -77,8 +52,9 @@ inline Signals makeSignals(size_t frames)
         s.assign(frames, 0.0f);
     for (auto& s : signals.outputs)
         s.assign(frames, 0.0f);
-    fillNoise(signals.inputs[0], 0x1234567u);
-    fillNoise(signals.inputs[1], 0x89abcdeu);
+    // Noise in -0.5..0.5, the same on every run.
+    ::Signals::fillNoise(signals.inputs[0], 0x1234567u, 0.5f);
+    ::Signals::fillNoise(signals.inputs[1], 0x89abcdeu, 0.5f);
     VornaSweep::Settings sweep; // rising ramp, 0.5 Hz
     sweep.sampleRate = sampleRate;
     VornaSweep::generate(sweep, 0, signals.inputs[2].data(), frames);
@@ -93,17 +69,17 @@ public:
     HostFeatures(UridMap& urids, uint32_t block)
         : fBlock(int32_t(block)), fRate(float(sampleRate)),
           fOptions{
-              {LV2_OPTIONS_INSTANCE, 0, urids(LV2_BUF_SIZE__nominalBlockLength), sizeof(int32_t),
-               urids(LV2_ATOM__Int), &fBlock},
-              {LV2_OPTIONS_INSTANCE, 0, urids(LV2_BUF_SIZE__minBlockLength), sizeof(int32_t),
-               urids(LV2_ATOM__Int), &fBlock},
-              {LV2_OPTIONS_INSTANCE, 0, urids(LV2_BUF_SIZE__maxBlockLength), sizeof(int32_t),
-               urids(LV2_ATOM__Int), &fBlock},
-              {LV2_OPTIONS_INSTANCE, 0, urids(LV2_PARAMETERS__sampleRate), sizeof(float),
-               urids(LV2_ATOM__Float), &fRate},
+              {LV2_OPTIONS_INSTANCE, 0, urids.urid(LV2_BUF_SIZE__nominalBlockLength),
+               sizeof(int32_t), urids.urid(LV2_ATOM__Int), &fBlock},
+              {LV2_OPTIONS_INSTANCE, 0, urids.urid(LV2_BUF_SIZE__minBlockLength), sizeof(int32_t),
+               urids.urid(LV2_ATOM__Int), &fBlock},
+              {LV2_OPTIONS_INSTANCE, 0, urids.urid(LV2_BUF_SIZE__maxBlockLength), sizeof(int32_t),
+               urids.urid(LV2_ATOM__Int), &fBlock},
+              {LV2_OPTIONS_INSTANCE, 0, urids.urid(LV2_PARAMETERS__sampleRate), sizeof(float),
+               urids.urid(LV2_ATOM__Float), &fRate},
               {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr},
           },
-          fMap{LV2_URID__map, &urids.feature}, fOptionsFeature{LV2_OPTIONS__options, fOptions},
+          fMap(*urids.feature()), fOptionsFeature{LV2_OPTIONS__options, fOptions},
           fBounded{LV2_BUF_SIZE__boundedBlockLength, nullptr}, fList{&fMap, &fOptionsFeature,
                                                                      &fBounded, nullptr}
     {
@@ -129,7 +105,7 @@ public:
     // Main thread, allocates. On failure ok() is false and `problem` says why.
     Runner(const LilvPlugin* plugin, const Candidate& candidate, LilvWorld* world,
            const LV2_Feature* const* features, UridMap& urids, std::string& problem)
-        : fSequenceType(urids(LV2_ATOM__Sequence)), fChunkType(urids(LV2_ATOM__Chunk))
+        : fSequenceType(urids.urid(LV2_ATOM__Sequence)), fChunkType(urids.urid(LV2_ATOM__Chunk))
     {
         LilvNode* audio = lilv_new_uri(world, LV2_CORE__AudioPort);
         LilvNode* control = lilv_new_uri(world, LV2_CORE__ControlPort);

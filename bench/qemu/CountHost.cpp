@@ -141,7 +141,7 @@ int main(int argc, char** argv)
     const LilvPlugins* all = lilv_world_get_all_plugins(world);
 
     UridMap urids;
-    Signals signals = makeSignals(2 * halfFrames);
+    VornaBench::Signals signals = makeSignals(2 * halfFrames);
 
     constexpr size_t count = sizeof candidates / sizeof candidates[0];
     constexpr size_t blocks = sizeof blockSizes / sizeof blockSizes[0];

@@ -6,7 +6,7 @@
 //
 //   vorna-bench-soak [minutes]      (default 10)
 
-#include "tests/realtime/Lv2Host.hpp"
+#include "tests/support/Lv2Host.hpp"
 
 #include <unistd.h>
 
@@ -49,14 +49,8 @@ long residentKiB()
     return kib;
 }
 
-struct Rng
+struct Rng : Signals::Prng
 {
-    uint32_t state;
-    uint32_t next()
-    {
-        state = state * 1664525u + 1013904223u;
-        return state;
-    }
     float uniform(float lo, float hi) { return lo + (hi - lo) * float(next() >> 8) / 16777216.0f; }
 };
 
@@ -68,7 +62,7 @@ struct Input
 
     Input() : left(cycleFrames + block), right(cycleFrames + block)
     {
-        Lv2Host::Noise noise(1);
+        Signals::Noise noise(1);
         for (uint32_t i = 0; i < cycleFrames + block; ++i) {
             const uint32_t t = i % cycleFrames;
             float l = 0.0f, r = 0.0f;

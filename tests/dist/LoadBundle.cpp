@@ -7,7 +7,7 @@
 // module. Built for each processor the archives are made for, and run there or
 // under emulation; linked with -rdynamic so that its malloc is the modules' too.
 //   vorna-dist-load LV2_DIR     exits 0 when both plugins unpacked in LV2_DIR worked
-#include "tests/lv2/TestHost.hpp"
+#include "tests/support/TestHost.hpp"
 
 #include "lv2/core/lv2.h"
 #include "lv2/options/options.h"

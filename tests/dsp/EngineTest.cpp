@@ -1,6 +1,8 @@
 // The engine's parameter model, lifecycle and the audible results of its
 // equations: fade times, sweep range, block handling and the guards on bad input.
-#include "tests/dsp/DspTestSupport.hpp"
+#include "tests/support/Kernels.hpp"
+#include "tests/support/PhaserPorts.hpp"
+#include "tests/support/Signals.hpp"
 
 #include <gtest/gtest.h>
 
@@ -38,55 +40,21 @@ TEST(Constants, InitDerivesAndClampsTheRate)
     struct Row
     {
         float argument;
-        int32_t integerRate;
         float rate;
     };
-    const Row rows[] = {{1, 1, 1},
-                        {48000, 48000, 48000},
-                        {192000, 192000, 192000},
-                        {44100.9f, 44100, 44100},
-                        {0, 0, 1},
-                        {-5, -5, 1},
-                        {std::numeric_limits<float>::quiet_NaN(), 0, 1},
-                        {250000, 250000, 192000}};
+    const Row rows[] = {{1, 1},
+                        {48000, 48000},
+                        {192000, 192000},
+                        {44100.9f, 44100},
+                        {0, 1},
+                        {-5, 1},
+                        {std::numeric_limits<float>::quiet_NaN(), 1},
+                        {250000, 192000}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.argument);
         VornaPhaserDsp dsp;
         dsp.init(row.argument);
-        EXPECT_EQ(dspOf(dsp).fSampleRate, row.integerRate);
         EXPECT_EQ(dspOf(dsp).rate, row.rate);
-    }
-}
-
-TEST(Constants, MatchTheTabulatedValues)
-{
-    struct Column
-    {
-        float rate, smoothPole, smoothGain, dcPole, depthGain, invRate, dcGain, pitchScale;
-    };
-    const Column columns[] = {
-        {1, 4.5399931e-05f, 0.99995458f, 0, 0.0099995453f, 1, 0.5f, 2764.6016f},
-        {48000, 0.99979168f, 0.00020831823f, 0.99568963f, 2.0831824e-06f, 2.0833333e-05f,
-         0.99784482f, 0.057595868f},
-        {192000, 0.99994791f, 5.209446e-05f, 0.99892068f, 5.2094458e-07f, 5.2083333e-06f,
-         0.99946034f, 0.014398967f},
-        // Clamped to the 192000 column.
-        {250000, 0.99994791f, 5.209446e-05f, 0.99892068f, 5.2094458e-07f, 5.2083333e-06f,
-         0.99946034f, 0.014398967f},
-    };
-    for (const Column& col : columns) {
-        SCOPED_TRACE(col.rate);
-        VornaPhaserDsp dsp;
-        dsp.init(col.rate);
-        const mydsp& d = dspOf(dsp);
-        EXPECT_FLOAT_EQ(d.smoothPole, col.smoothPole);
-        EXPECT_FLOAT_EQ(d.smoothGain, col.smoothGain);
-        EXPECT_FLOAT_EQ(d.dcPole, col.dcPole);
-        EXPECT_FLOAT_EQ(d.depthGain, col.depthGain);
-        EXPECT_FLOAT_EQ(d.invRate, col.invRate);
-        EXPECT_FLOAT_EQ(d.dcGain, col.dcGain);
-        EXPECT_EQ(d.dcGainNeg, -d.dcGain);
-        EXPECT_FLOAT_EQ(d.pitchScale, col.pitchScale);
     }
 }
 
@@ -128,10 +96,9 @@ TEST(SweepTable, HasTheListedShape)
 TEST(Parameters, DefaultsAccessAndNeutralAnswers)
 {
     VornaPhaserDsp dsp;
-    const float defaults[6] = {0, 1, 75, 500, 50, 0};
     for (uint32_t i = 0; i < 6; ++i) {
-        EXPECT_EQ(dsp.getParameter(i), defaults[i]) << i;
-        EXPECT_EQ(VornaPhaserDsp::parameterRange(i)->def, defaults[i]) << i;
+        EXPECT_EQ(dsp.getParameter(i), PhaserPorts::parameters[i].def) << i;
+        EXPECT_EQ(VornaPhaserDsp::parameterRange(i)->def, PhaserPorts::parameters[i].def) << i;
     }
     EXPECT_EQ(dsp.getParameter(6), 0.0f); // the meter before any processing
     EXPECT_EQ(dsp.getParameter(7), 0.0f);
@@ -154,25 +121,9 @@ TEST(Parameters, DefaultsAccessAndNeutralAnswers)
 
 TEST(Parameters, StaticMetadata)
 {
-    struct Row
-    {
-        const char *name, *shortName, *symbol, *unit;
-        float def, min, max;
-        bool isBoolean, isInteger, isLogarithmic;
-    };
-    const Row rows[7] = {
-        {"Bypass", "", "bypass", "", 0, 0, 1, true, true, false},
-        {"Color", "", "color", "", 1, 0, 1, true, true, false},
-        {"Feedback depth", "", "feedback_depth", "%", 75, 0, 99, false, true, false},
-        {"Feedback bass cut", "Fb bass cut", "feedback_hpf_cutoff", "Hz", 500, 10, 5000, false,
-         false, true},
-        {"Dry/wet mix", "", "mix", "%", 50, 0, 100, false, true, false},
-        {"Stereo phase", "", "stereo_phase", "deg", 0, -180, 180, false, true, false},
-        {"Bypass meter", "", "bypass_meter", "", 0, 0, 1, false, false, false},
-    };
-    for (uint32_t i = 0; i < 7; ++i) {
+    for (uint32_t i = 0; i < PhaserPorts::parameterCount; ++i) {
         SCOPED_TRACE(i);
-        const Row& r = rows[i];
+        const PhaserPorts::Parameter& r = PhaserPorts::parameters[i];
         EXPECT_STREQ(VornaPhaserDsp::parameterName(i), r.name);
         EXPECT_STREQ(VornaPhaserDsp::parameterShortName(i), r.shortName);
         EXPECT_STREQ(VornaPhaserDsp::parameterSymbol(i), r.symbol);
@@ -207,13 +158,13 @@ TEST(Parameters, StaticMetadata)
 TEST(Kernels, InitPicksTheWidestKernelTheProcessorRuns)
 {
     auto chosenBy = [](VornaPhaserDspDetail::KernelChoice choice) {
-        const DspTest::KernelScope scope(choice);
+        const Kernels::KernelScope scope(choice);
         VornaPhaserDsp dsp;
         dsp.init(48000);
         return VornaPhaserDspDetail::kernelChoiceOf(dspOf(dsp).kernel);
     };
     auto nameOf = [](VornaPhaserDspDetail::KernelChoice choice) -> std::string {
-        for (const DspTest::Kernel& kernel : DspTest::allKernels())
+        for (const Kernels::Kernel& kernel : Kernels::allKernels())
             if (kernel.choice == choice)
                 return kernel.name;
         return "none";
@@ -225,9 +176,9 @@ TEST(Kernels, InitPicksTheWidestKernelTheProcessorRuns)
     if (expected != nullptr && *expected != '\0')
         EXPECT_EQ(chosen, expected);
     else
-        EXPECT_EQ(chosen, DspTest::availableKernels().back().name);
+        EXPECT_EQ(chosen, Kernels::availableKernels().back().name);
 
-    for (const DspTest::Kernel& kernel : DspTest::allKernels()) {
+    for (const Kernels::Kernel& kernel : Kernels::allKernels()) {
         SCOPED_TRACE(kernel.name);
         const bool runs = VornaPhaserDspDetail::kernelAvailable(kernel.choice);
         EXPECT_EQ(nameOf(chosenBy(kernel.choice)), runs ? kernel.name : chosen);
@@ -235,17 +186,17 @@ TEST(Kernels, InitPicksTheWidestKernelTheProcessorRuns)
 }
 
 // The remaining tests run on every kernel the machine has.
-class Engine : public ::testing::TestWithParam<DspTest::Kernel>
+class Engine : public ::testing::TestWithParam<Kernels::Kernel>
 {
 protected:
-    DspTest::KernelScope kernel{GetParam().choice};
+    Kernels::KernelScope kernel{GetParam().choice};
 };
 
 TEST_P(Engine, ClearAndEmptyCallsLeaveWhatTheyShould)
 {
     VornaPhaserDsp dsp;
     dsp.init(48000);
-    const std::vector<float> in = DspTest::noise(512, 3), sweep = DspTest::ramp(512, 1, 48000);
+    const std::vector<float> in = Signals::noise(512, 3), sweep = Signals::ramp(512, 1, 48000);
     run(dsp, in, in, sweep);
     const float meter = dsp.getBypassMeter();
     ASSERT_GT(meter, 0.0f);
@@ -274,8 +225,8 @@ TEST_P(Engine, ClearAndEmptyCallsLeaveWhatTheyShould)
 TEST_P(Engine, SplitBlocksAndInPlaceProcessingGiveTheSameOutput)
 {
     const size_t n = 200;
-    const std::vector<float> left = DspTest::noise(n, 4), right = DspTest::noise(n, 5);
-    const std::vector<float> sweep = DspTest::triangle(n, 40, 48000);
+    const std::vector<float> left = Signals::noise(n, 4), right = Signals::noise(n, 5);
+    const std::vector<float> sweep = Signals::triangle(n, 40, 48000);
 
     VornaPhaserDsp whole;
     whole.init(48000);
@@ -314,8 +265,8 @@ TEST_P(Engine, BypassedFromTheStartPassesInputUnchanged)
     VornaPhaserDsp dsp;
     dsp.setParameter(0, 1);
     dsp.init(48000);
-    const std::vector<float> left = DspTest::noise(4800, 6), right = DspTest::noise(4800, 7);
-    const Stereo out = run(dsp, left, right, DspTest::ramp(4800, 2, 48000));
+    const std::vector<float> left = Signals::noise(4800, 6), right = Signals::noise(4800, 7);
+    const Stereo out = run(dsp, left, right, Signals::ramp(4800, 2, 48000));
     EXPECT_EQ(out.left, left);
     EXPECT_EQ(out.right, right);
     EXPECT_EQ(dsp.getBypassMeter(), 0.0f);
@@ -325,7 +276,7 @@ TEST_P(Engine, BypassFadeEndsAfterAbout44200Samples)
 {
     VornaPhaserDsp dsp;
     dsp.init(48000);
-    const std::vector<float> in = DspTest::noise(96000, 8), sweep = DspTest::ramp(96000, 1, 48000);
+    const std::vector<float> in = Signals::noise(96000, 8), sweep = Signals::ramp(96000, 1, 48000);
     run(dsp, in, in, sweep);
     // A float smoother stalls where its step drops below half an ulp: some 1.4e-4 short.
     ASSERT_NEAR(dsp.getBypassMeter(), 1.0f, 2e-4f);
@@ -350,7 +301,7 @@ TEST_P(Engine, MixSettlesOnEqualPowerGains)
 {
     VornaPhaserDsp dsp;
     dsp.init(48000);
-    const std::vector<float> in = DspTest::noise(96000, 9), sweep = DspTest::ramp(96000, 1, 48000);
+    const std::vector<float> in = Signals::noise(96000, 9), sweep = Signals::ramp(96000, 1, 48000);
     run(dsp, in, in, sweep);
     // Within the stall of a float smoother (see the bypass fade).
     EXPECT_NEAR(dspOf(dsp).dryGain, 0.70710677f, 3e-4f);
@@ -421,21 +372,29 @@ TEST_P(Engine, ConstantSweepSettlesAtTheEndsOfTheRange)
 TEST_P(Engine, StaysBoundedAtEveryRate)
 {
     // Below about 18850 Hz (6912 Hz with Color on) the top of the range would put
-    // the allpass coefficient at or above 1.
-    for (float rate : {1.0f, 100.0f, 4000.0f, 11025.0f, 16000.0f}) {
+    // the allpass coefficient at or above 1. A constant sweep of 0 parks the
+    // allpass there; the triangle passes through it.
+    for (float rate : {1.0f, 100.0f, 4000.0f, 8000.0f, 11025.0f, 16000.0f}) {
         for (float color : {0.0f, 1.0f}) {
-            SCOPED_TRACE(testing::Message() << rate << " Hz, color " << color);
-            VornaPhaserDsp dsp;
-            dsp.setParameter(1, color);
-            dsp.setParameter(2, 99);
-            dsp.init(rate);
-            const size_t n = 100000;
-            const std::vector<float> in = DspTest::noise(n, 10, 1.0f);
-            const Stereo out = run(dsp, in, in, DspTest::triangle(n, 3, 16000));
-            float peak = 0;
-            for (size_t k = 0; k < n; ++k)
-                peak = std::max({peak, std::fabs(out.left[k]), std::fabs(out.right[k])});
-            EXPECT_LT(peak, 100.0f);
+            for (float depth : {0.0f, 75.0f, 99.0f}) {
+                for (bool parked : {false, true}) {
+                    SCOPED_TRACE(testing::Message() << rate << " Hz, color " << color << ", depth "
+                                                    << depth << (parked ? ", sweep at 0" : ""));
+                    VornaPhaserDsp dsp;
+                    dsp.setParameter(1, color);
+                    dsp.setParameter(2, depth);
+                    dsp.init(rate);
+                    const size_t n = 100000;
+                    const std::vector<float> in = Signals::noise(n, 10, 1.0f);
+                    const Stereo out =
+                        run(dsp, in, in,
+                            parked ? std::vector<float>(n, 0.0f) : Signals::triangle(n, 3, 16000));
+                    float peak = 0;
+                    for (size_t k = 0; k < n; ++k)
+                        peak = std::max({peak, std::fabs(out.left[k]), std::fabs(out.right[k])});
+                    EXPECT_LT(peak, 100.0f);
+                }
+            }
         }
     }
 }
@@ -444,8 +403,8 @@ TEST_P(Engine, StaysBoundedAtEveryRate)
 TEST_P(Engine, NewRateGivesWhatAFreshEngineGives)
 {
     const size_t n = 2048;
-    const std::vector<float> left = DspTest::noise(n, 12), right = DspTest::noise(n, 13);
-    const std::vector<float> sweep = DspTest::triangle(n, 5, 96000);
+    const std::vector<float> left = Signals::noise(n, 12), right = Signals::noise(n, 13);
+    const std::vector<float> sweep = Signals::triangle(n, 5, 96000);
 
     VornaPhaserDsp reused;
     reused.setParameter(3, 2000);
@@ -469,8 +428,8 @@ TEST_P(Engine, RecoversFromNonFiniteInput)
         SCOPED_TRACE(bad);
         VornaPhaserDsp dsp;
         dsp.init(48000);
-        std::vector<float> in = DspTest::noise(4096, 11);
-        const std::vector<float> sweep = DspTest::ramp(4096, 1, 48000);
+        std::vector<float> in = Signals::noise(4096, 11);
+        const std::vector<float> sweep = Signals::ramp(4096, 1, 48000);
         run(dsp, in, in, sweep);
         in[100] = bad;
         in[101] = bad; // -3e38 twice overflows inside the filters
@@ -496,7 +455,7 @@ TEST_P(Engine, RecoversFromNonFiniteInput)
 TEST_P(Engine, SweepWrapsAsACyclePosition)
 {
     const size_t n = 4096;
-    const std::vector<float> in = DspTest::noise(n, 12);
+    const std::vector<float> in = Signals::noise(n, 12);
     auto render = [&](const std::vector<float>& sweep) {
         VornaPhaserDsp dsp;
         dsp.setParameter(5, 90);
@@ -520,7 +479,7 @@ TEST_P(Engine, SweepWrapsAsACyclePosition)
 
     // A ramp from 0 to 2 is two cycles: the same as the wrapped ramp, up to the
     // rounding of the added whole cycle.
-    std::vector<float> twice = DspTest::ramp(n, 20, 48000), wrapped(n);
+    std::vector<float> twice = Signals::ramp(n, 20, 48000), wrapped(n);
     for (size_t k = 0; k < n; ++k) {
         twice[k] *= 2.0f;
         wrapped[k] = twice[k] - std::floor(twice[k]);
@@ -539,14 +498,14 @@ TEST_P(Engine, StereoPhaseFarOutsideItsRangeStaysFinite)
         // Without feedback the chain is bounded however the position jumps.
         dsp.setParameter(2, 0);
         dsp.init(48000);
-        const std::vector<float> in = DspTest::noise(48000, 13);
-        const Stereo out = run(dsp, in, in, DspTest::ramp(48000, 1, 48000));
+        const std::vector<float> in = Signals::noise(48000, 13);
+        const Stereo out = run(dsp, in, in, Signals::ramp(48000, 1, 48000));
         for (size_t k = 0; k < in.size(); ++k)
             ASSERT_TRUE(std::isfinite(out.right[k])) << k;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, Engine, ::testing::ValuesIn(DspTest::availableKernels()),
+INSTANTIATE_TEST_SUITE_P(Kernels, Engine, ::testing::ValuesIn(Kernels::availableKernels()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,8 +1,8 @@
 // The feedback loop under every kind of sweep: normal use keeps its output bit
 // for bit, and sweeps that move fast enough to pump energy into the loop leave
 // the output finite and bounded, and normal again once they slow down.
-#include "tests/dsp/DspTestSupport.hpp"
-#include "tests/dsp/SweepCases.hpp"
+#include "tests/support/Kernels.hpp"
+#include "tests/support/SweepCases.hpp"
 
 #include <gtest/gtest.h>
 
@@ -37,8 +37,8 @@ Played play(const Setting& s, const std::vector<float>& sweep, size_t block)
     const size_t n = sweep.size();
     Played out{std::vector<float>(n), std::vector<float>(n), 0};
     std::vector<float> left(n), right(n);
-    SweepCases::fillNoise(left, 1, 1.0f);
-    SweepCases::fillNoise(right, 2, 1.0f);
+    Signals::fillNoise(left, 1, 1.0f);
+    Signals::fillNoise(right, 2, 1.0f);
     for (size_t at = 0; at < n; at += block) {
         const int32_t len = static_cast<int32_t>(std::min(block, n - at));
         dsp.process(&left[at], &right[at], &sweep[at], &out.left[at], &out.right[at], len);
@@ -55,10 +55,10 @@ float peak(const Played& p, size_t from = 0)
     return m;
 }
 
-class FeedbackLoop : public ::testing::TestWithParam<DspTest::Kernel>
+class FeedbackLoop : public ::testing::TestWithParam<Kernels::Kernel>
 {
 protected:
-    DspTest::KernelScope kernel{GetParam().choice};
+    Kernels::KernelScope kernel{GetParam().choice};
 };
 
 // Each kernel's output for the normal-use settings, recorded before the loop
@@ -143,7 +143,7 @@ TEST_P(FeedbackLoop, FastSweepsStayBoundedAndRecover)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, FeedbackLoop, ::testing::ValuesIn(DspTest::availableKernels()),
+INSTANTIATE_TEST_SUITE_P(Kernels, FeedbackLoop, ::testing::ValuesIn(Kernels::availableKernels()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

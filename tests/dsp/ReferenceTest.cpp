@@ -5,8 +5,9 @@
 // single-precision loop strays from it by its own rounding, which the feedback
 // loop amplifies at high depth. A kernel passes when it stays as close to the
 // exact answer as the plain loop does.
-#include "tests/dsp/DspTestSupport.hpp"
-#include "tests/dsp/PhaserReference.hpp"
+#include "tests/support/Kernels.hpp"
+#include "tests/support/PhaserReference.hpp"
+#include "tests/support/Signals.hpp"
 
 #include <gtest/gtest.h>
 
@@ -33,19 +34,19 @@ const Params defaults{0, 1, 75, 500, 50, 0};
 
 std::vector<float> slowRamp(size_t n, float rate)
 {
-    return DspTest::ramp(n, 0.5, rate);
+    return Signals::ramp(n, 0.5, rate);
 }
 std::vector<float> fastTriangle(size_t n, float rate)
 {
-    return DspTest::triangle(n, 7.0, rate);
+    return Signals::triangle(n, 7.0, rate);
 }
 std::vector<float> randomJumps(size_t n, float)
 {
-    return DspTest::jumps(n, 99);
+    return Signals::jumps(n, 99);
 }
 std::vector<float> audioRateRamp(size_t n, float rate)
 {
-    return DspTest::ramp(n, 1500.0, rate);
+    return Signals::ramp(n, 1500.0, rate);
 }
 
 const Case cases[] = {
@@ -106,17 +107,17 @@ Deviation deviation(const std::vector<float>& a, const std::vector<float>& exact
     return d;
 }
 
-class ReferenceTest : public ::testing::TestWithParam<DspTest::Kernel>
+class ReferenceTest : public ::testing::TestWithParam<Kernels::Kernel>
 {
 };
 
 TEST_P(ReferenceTest, KernelIsAsCloseToTheEquationsAsThePlainLoop)
 {
-    DspTest::KernelScope kernel(GetParam().choice);
+    Kernels::KernelScope kernel(GetParam().choice);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const size_t n = static_cast<size_t>(1.5 * c.rate);
-        const std::vector<float> left = DspTest::noise(n, 1), right = DspTest::noise(n, 2);
+        const std::vector<float> left = Signals::noise(n, 1), right = Signals::noise(n, 2);
         const std::vector<float> sweep = c.sweep(n, c.rate);
 
         VornaPhaserDsp dsp;
@@ -157,7 +158,7 @@ TEST_P(ReferenceTest, KernelIsAsCloseToTheEquationsAsThePlainLoop)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, ReferenceTest, ::testing::ValuesIn(DspTest::availableKernels()),
+INSTANTIATE_TEST_SUITE_P(Kernels, ReferenceTest, ::testing::ValuesIn(Kernels::availableKernels()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

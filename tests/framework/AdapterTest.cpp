@@ -1,7 +1,7 @@
 #include "framework/PluginInternal.hpp"
-#include "tests/framework/AllocHook.hpp"
 #include "tests/framework/StderrLines.hpp"
 #include "tests/framework/TestPlugin.hpp"
+#include "tests/support/AllocHook.hpp"
 
 #include "tests/framework/CreationValues.hpp"
 

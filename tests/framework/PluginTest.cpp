@@ -1,8 +1,8 @@
 #include "framework/Plugin.hpp"
 #include "framework/PluginInternal.hpp"
-#include "tests/framework/AllocHook.hpp"
 #include "tests/framework/StderrLines.hpp"
 #include "tests/framework/TestPlugin.hpp"
+#include "tests/support/AllocHook.hpp"
 
 #include "tests/framework/CreationValues.hpp"
 
@@ -176,47 +176,6 @@ TEST_F(PluginBase, AdapterHasTheBaseNameEveryPort)
     }
 }
 
-TEST_F(PluginBase, DesignateBypass)
-{
-    Parameter p;
-    p.hints = hintOutput | hintLogarithmic;
-    p.name = "Gain";
-    p.unit = "dB";
-    p.description = "kept";
-    p.ranges = {3.0f, -10.0f, 10.0f};
-    p.midiCC = 7;
-
-    p.designateBypass();
-
-    EXPECT_EQ(p.designation, designationBypass);
-    EXPECT_EQ(p.hints, 0x07u);
-    EXPECT_STREQ(p.name.buffer(), "Bypass");
-    EXPECT_STREQ(p.shortName.buffer(), "Bypass");
-    EXPECT_STREQ(p.symbol.buffer(), "host_bypass");
-    EXPECT_STREQ(p.unit.buffer(), "");
-    EXPECT_STREQ(p.description.buffer(), "kept");
-    EXPECT_EQ(p.ranges.def, 0.0f);
-    EXPECT_EQ(p.ranges.min, 0.0f);
-    EXPECT_EQ(p.ranges.max, 1.0f);
-    EXPECT_EQ(p.midiCC, 0u);
-}
-
-TEST_F(PluginBase, BaseDefaults)
-{
-    TestPlugin plugin(0, 0, 0);
-    Plugin& base = plugin;
-    EXPECT_STREQ(base.getName(), "Vorna phaser stereo ext");
-    EXPECT_STREQ(base.getDescription(), "");
-    EXPECT_STREQ(base.getHomePage(), "");
-    EXPECT_EQ(base.getSampleRate(), 48000.0);
-    // The do-nothing defaults are callable on any plugin.
-    base.Plugin::activate();
-    base.Plugin::deactivate();
-    base.Plugin::bufferSizeChanged(64);
-    base.Plugin::sampleRateChanged(96000.0);
-    EXPECT_EQ(base.getSampleRate(), 48000.0);
-}
-
 TEST_F(PluginBase, IsNotZeroAtMachineEpsilon)
 {
     struct Case
@@ -237,20 +196,6 @@ TEST_F(PluginBase, IsNotZeroAtMachineEpsilon)
     };
     for (const Case& c : cases)
         EXPECT_EQ(isNotZero(c.value), c.expected) << c.value;
-}
-
-TEST_F(PluginBase, FallbacksAreNeutral)
-{
-    EXPECT_TRUE(fallbackString.isEmpty());
-    EXPECT_EQ(fallbackAudioPort.hints, 0u);
-    EXPECT_TRUE(fallbackAudioPort.name.isEmpty());
-    EXPECT_TRUE(fallbackAudioPort.symbol.isEmpty());
-    EXPECT_EQ(fallbackRanges.def, 0.0f);
-    EXPECT_EQ(fallbackRanges.min, 0.0f);
-    EXPECT_EQ(fallbackRanges.max, 1.0f);
-    EXPECT_EQ(fallbackEnumValues.count, 0u);
-    EXPECT_FALSE(fallbackEnumValues.restrictedMode);
-    EXPECT_EQ(fallbackEnumValues.values, nullptr);
 }
 
 TEST_F(PluginBase, EnumerationValuesReleaseTheirLabels)

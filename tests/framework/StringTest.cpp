@@ -1,6 +1,6 @@
 #include "framework/String.hpp"
-#include "tests/framework/AllocHook.hpp"
 #include "tests/framework/StderrLines.hpp"
+#include "tests/support/AllocHook.hpp"
 
 #include <gtest/gtest.h>
 

@@ -12,6 +12,9 @@
 //   rate kind, feature set, options set, then a list of operations (opcode byte
 //   followed by its arguments); see decodeInstantiate and step below.
 
+#include "tests/support/Signals.hpp"
+#include "tests/support/UridMap.hpp"
+
 #include "lv2/atom/atom.h"
 #include "lv2/buf-size/buf-size.h"
 #include "lv2/core/lv2.h"
@@ -152,41 +155,9 @@ private:
     size_t fPos = 0;
 };
 
-// A URID map whose answers can be made unhelpful: 0 for everything, or one id for
-// every URI (so that option keys and value types collide).
-struct UridMap
-{
-    enum Mode : uint8_t
-    {
-        distinct,
-        allZero,
-        allSame,
-        modeCount
-    };
-
-    Mode mode = distinct;
-    uint32_t sameId = 1;
-    const char* uris[64];
-    uint32_t count = 0;
-
-    static LV2_URID map(LV2_URID_Map_Handle handle, const char* uri)
-    {
-        UridMap& self = *static_cast<UridMap*>(handle);
-        if (self.mode == allZero || uri == nullptr)
-            return 0;
-        if (self.mode == allSame)
-            return self.sameId;
-        for (uint32_t i = 0; i < self.count; ++i)
-            if (std::strcmp(self.uris[i], uri) == 0)
-                return i + 1;
-        if (self.count == 64)
-            return 0;
-        self.uris[self.count] = uri; // the module passes static URI texts
-        return ++self.count;
-    }
-
-    LV2_URID id(const char* uri) { return map(this, uri); }
-};
+// The kit's URID map, whose answers the input can make unhelpful: 0 for
+// everything, or one id for every URI (so that option keys and value types collide).
+using UridMap = Support::UridMap;
 
 const char* const optionKeyUris[] = {
     LV2_BUF_SIZE__nominalBlockLength, LV2_BUF_SIZE__maxBlockLength, LV2_PARAMETERS__sampleRate,
@@ -218,9 +189,9 @@ struct OptionArray
             const uint8_t keyKind = in.byte();
             o.context = LV2_Options_Context(in.byte() % 4);
             o.subject = in.byte();
-            o.key = keyKind < 240 ? map.id(optionKeyUris[keyKind % 6]) : in.u32();
+            o.key = keyKind < 240 ? map.urid(optionKeyUris[keyKind % 6]) : in.u32();
             const uint8_t typeKind = in.byte();
-            o.type = typeKind < 240 ? map.id(optionTypeUris[typeKind % 5]) : in.u32();
+            o.type = typeKind < 240 ? map.urid(optionTypeUris[typeKind % 5]) : in.u32();
             Value v;
             std::memset(&v, 0, sizeof v);
             switch (in.byte() % 6) {
@@ -275,7 +246,7 @@ struct World
     const LV2_Descriptor* desc = nullptr;
     const LV2_Options_Interface* options = nullptr;
     UridMap map;
-    LV2_URID_Map mapFeature{&map, &UridMap::map};
+    LV2_URID_Map mapFeature{&map, &UridMap::mapFunction};
     LV2_URID_Map mapWithoutFunction{&map, nullptr};
     OptionArray instOptions;
     OptionArray runtimeOptions;
@@ -361,8 +332,8 @@ const LV2_Feature* const* decodeFeatures(Reader& in, World& w)
 
 void instantiate(Reader& in, World& w, Slot& s)
 {
-    w.map.mode = UridMap::Mode(in.byte() % UridMap::modeCount);
-    w.map.sameId = 1 + in.byte() % 4;
+    const auto mode = UridMap::Mode(in.byte() % UridMap::modeCount);
+    w.map.setMode(mode, 1 + in.byte() % 4);
     const double rate = decodeRate(in);
     const LV2_Feature* const* features = decodeFeatures(in, w);
     w.instOptions.decode(in, w.map);
@@ -376,7 +347,7 @@ void fillAudio(Reader& in, float* buf)
 {
     const uint8_t pattern = in.byte();
     const float v = in.floatValue();
-    uint32_t state = in.u32() | 1;
+    Signals::Prng prng{in.u32() | 1};
     switch (pattern % 8) {
     case 0:
         std::memset(buf, 0, maxFrames * sizeof(float));
@@ -387,8 +358,7 @@ void fillAudio(Reader& in, float* buf)
         break;
     case 2: // noise
         for (uint32_t i = 0; i < maxFrames; ++i) {
-            state = state * 1664525u + 1013904223u;
-            buf[i] = float(int32_t(state)) * (1.0f / 2147483648.0f);
+            buf[i] = prng.bipolar();
         }
         break;
     case 3: // ramp, the usual sweep; the slope may be anything, wrapping included
@@ -404,8 +374,8 @@ void fillAudio(Reader& in, float* buf)
     }
     case 5: // raw bits: every NaN payload, every denormal
         for (uint32_t i = 0; i < maxFrames; ++i) {
-            state = state * 1664525u + 1013904223u;
-            std::memcpy(&buf[i], &state, sizeof(float));
+            const uint32_t bits = prng.next();
+            std::memcpy(&buf[i], &bits, sizeof(float));
         }
         break;
     case 6: // sine-like bipolar LFO
@@ -472,7 +442,7 @@ void connect(Reader& in, World& w, Slot& s)
 // A new rate outside the checked ones ends the output check for the instance.
 void noteRates(World& w, Slot& s, const LV2_Options_Option* list)
 {
-    const LV2_URID sampleRate = w.map.id(LV2_PARAMETERS__sampleRate);
+    const LV2_URID sampleRate = w.map.urid(LV2_PARAMETERS__sampleRate);
     for (const LV2_Options_Option* o = list; o != nullptr && o->key != 0; ++o) {
         if (o->key != sampleRate)
             continue;
@@ -638,7 +608,7 @@ World* world()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     World& w = *world();
-    w.map = UridMap();
+    w.map.reset();
     w.options = nullptr;
     std::memset(w.cells, 0, sizeof w.cells);
     for (auto& buf : w.audio)

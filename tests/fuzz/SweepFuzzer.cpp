@@ -11,6 +11,8 @@
 //   byte followed by its arguments; see step() below. URIs are mapped in the
 //   order of uriTable, so seeds can name them by number (tests/fuzz/sweep_seeds.py).
 
+#include "tests/support/UridMap.hpp"
+
 #include "lv2/atom/atom.h"
 #include "lv2/atom/forge.h"
 #include "lv2/buf-size/buf-size.h"
@@ -130,32 +132,13 @@ const char* const uriTable[] = {
 constexpr LV2_URID uridBlank = 3, uridInt = 6, uridLong = 7, uridPosition = 11,
                    uridSequenceSize = 19;
 
-struct UridMap
-{
-    bool broken = false; // every URI maps to 0
-    const char* uris[64];
-    uint32_t count = 0;
-
-    static LV2_URID map(LV2_URID_Map_Handle handle, const char* uri)
-    {
-        UridMap& self = *static_cast<UridMap*>(handle);
-        if (self.broken || uri == nullptr)
-            return 0;
-        for (uint32_t i = 0; i < self.count; ++i)
-            if (std::strcmp(self.uris[i], uri) == 0)
-                return i + 1;
-        if (self.count == 64)
-            return 0;
-        self.uris[self.count] = uri; // static URI texts only
-        return ++self.count;
-    }
-    LV2_URID id(const char* uri) { return map(this, uri); }
-};
+// The kit's URID map; the input can break it (every URI maps to 0).
+using UridMap = Support::UridMap;
 
 struct Host
 {
     UridMap map;
-    LV2_URID_Map lv2Map{&map, UridMap::map};
+    LV2_URID_Map lv2Map{&map, UridMap::mapFunction};
     const LV2_Descriptor* desc = nullptr;
     LV2_Handle handle = nullptr;
     uint32_t told = 0; // the capacity told to the plugin, 0 when not
@@ -200,7 +183,7 @@ void addPosition(Reader& in, Host& h)
     };
     const uint32_t n = in.byte() % 10;
     for (uint32_t i = 0; i < n; ++i) {
-        lv2_atom_forge_key(&h.forge, h.map.id(keys[in.byte() % 9]));
+        lv2_atom_forge_key(&h.forge, h.map.urid(keys[in.byte() % 9]));
         const double v = in.value();
         switch (in.byte() % 6) {
         case 0:
@@ -242,11 +225,11 @@ void run(Reader& in, Host& h)
     const uint32_t frames = frameKinds[in.byte() % 9];
     const uint8_t headerKind = in.byte();
     const LV2_URID type = headerKind % 4 == 3   ? in.u32()
-                          : headerKind % 4 == 2 ? h.map.id(LV2_ATOM__Tuple)
-                                                : h.map.id(LV2_ATOM__Sequence);
+                          : headerKind % 4 == 2 ? h.map.urid(LV2_ATOM__Tuple)
+                                                : h.map.urid(LV2_ATOM__Sequence);
     const uint8_t unitKind = in.byte() % 4;
-    const LV2_URID unit = unitKind == 1   ? h.map.id(LV2_ATOM__frameTime)
-                          : unitKind == 2 ? h.map.id(LV2_ATOM__beatTime)
+    const LV2_URID unit = unitKind == 1   ? h.map.urid(LV2_ATOM__frameTime)
+                          : unitKind == 2 ? h.map.urid(LV2_ATOM__beatTime)
                           : unitKind == 3 ? in.u32()
                                           : 0;
     const bool claimMore = in.byte() % 4 == 0;
@@ -350,7 +333,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static Host* const shared = new Host;
     Host& h = *shared;
-    h.map = UridMap();
+    h.map.reset();
     h.handle = nullptr;
     h.told = 0;
     h.bodySize = 0;
@@ -375,9 +358,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint32_t capacity = in.u16() % (maxBody + 64);
 
     for (const char* uri : uriTable)
-        h.map.id(uri);
+        h.map.urid(uri);
     lv2_atom_forge_init(&h.forge, &h.lv2Map);
-    h.map.broken = flags & 4;
+    if (flags & 4)
+        h.map.setMode(UridMap::Mode::allZero);
 
     // Options: the sequence size, possibly of the wrong type or size.
     int64_t toldValue = int32_t(capacity);

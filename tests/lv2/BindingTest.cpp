@@ -2,9 +2,9 @@
 // plugin, and the values it leaves in the plugin's data.
 #include "lv2/Lv2Instance.hpp"
 
-#include "tests/lv2/FailingNew.hpp"
-#include "tests/lv2/TestHost.hpp"
 #include "tests/lv2/TestPlugin.hpp"
+#include "tests/support/AllocHook.hpp"
+#include "tests/support/TestHost.hpp"
 
 #include "lv2/atom/atom.h"
 #include "lv2/buf-size/buf-size.h"
@@ -407,18 +407,17 @@ TEST_F(Binding, OutOfMemoryDuringInstantiateYieldsNullAndFreesEverything)
     long failures = 0;
     for (long successes = 0; successes < 1000; ++successes) {
         testLog = TestPluginLog();
-        const long before = FailingNew::liveBlocks();
-        FailingNew::failAfter(successes);
+        AllocHook::start(successes);
         LV2_Handle handle =
             fDescriptor->instantiate(fDescriptor, 48000.0, "/unused", features.data());
-        FailingNew::failAfter(-1);
+        const AllocHook::Counts counts = AllocHook::stop();
 
         if (handle != nullptr) {
             fDescriptor->cleanup(handle);
             break;
         }
         ++failures;
-        EXPECT_EQ(FailingNew::liveBlocks(), before) << "after failing allocation " << successes;
+        EXPECT_EQ(counts.releases, counts.allocations) << "after failing allocation " << successes;
     }
     // The instance, the plugin and its data, and the two per-parameter arrays.
     EXPECT_GE(failures, 4);

@@ -3,8 +3,8 @@
 #include "lv2/TtlGenerator.hpp"
 
 #include "framework/PluginInternal.hpp"
-#include "tests/lv2/TestHost.hpp"
 #include "tests/lv2/TestPlugin.hpp"
+#include "tests/support/TestHost.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,13 @@
 // The bundle as the reference LV2 host library sees it: found through LV2_PATH,
 // described by its Turtle files, instantiated and run.
-#include "tests/lv2/TestHost.hpp"
+#include "tests/support/TestHost.hpp"
 
 #include "lv2/core/lv2.h"
 #include "lv2/options/options.h"
 #include "lv2/urid/urid.h"
 
-#include "tests/lv2/LilvWorld.hpp"
+#include "tests/support/LilvWorld.hpp"
+#include "tests/support/PhaserPorts.hpp"
 #include <gtest/gtest.h>
 
 #include <lilv/lilv.h>
@@ -76,19 +77,17 @@ TEST_F(Lilv, ReadsElevenPortsWithTheirRanges)
         bool input;
         float def, min, max;
     };
-    const Expected expected[] = {
+    std::vector<Expected> expected = {
         {"lv2_audio_in_1", LV2_CORE__AudioPort, true, NAN, NAN, NAN},
         {"lv2_audio_in_2", LV2_CORE__AudioPort, true, NAN, NAN, NAN},
         {"lv2_audio_in_3", LV2_CORE__AudioPort, true, NAN, NAN, NAN},
         {"lv2_audio_out_1", LV2_CORE__AudioPort, false, NAN, NAN, NAN},
         {"lv2_audio_out_2", LV2_CORE__AudioPort, false, NAN, NAN, NAN},
-        {"lv2_enabled", LV2_CORE__ControlPort, true, 1, 0, 1},
-        {"color", LV2_CORE__ControlPort, true, 1, 0, 1},
-        {"feedback_depth", LV2_CORE__ControlPort, true, 75, 0, 99},
-        {"feedback_hpf_cutoff", LV2_CORE__ControlPort, true, 500, 10, 5000},
-        {"mix", LV2_CORE__ControlPort, true, 50, 0, 100},
-        {"stereo_phase", LV2_CORE__ControlPort, true, 0, -180, 180},
     };
+    for (uint32_t i = 0; i < PhaserPorts::controlCount; ++i) {
+        const PhaserPorts::Control c = PhaserPorts::control(i);
+        expected.push_back({c.symbol, LV2_CORE__ControlPort, true, c.def, c.min, c.max});
+    }
     ASSERT_EQ(lilv_plugin_get_num_ports(plugin), 11u);
 
     std::vector<float> defaults(11), minimums(11), maximums(11);

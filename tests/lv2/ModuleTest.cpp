@@ -1,7 +1,9 @@
 // The built module seen by a host: loaded with dlopen and driven only through
 // its descriptor, its options interface and its Turtle generator.
-#include "tests/lv2/CountingMalloc.hpp"
-#include "tests/lv2/TestHost.hpp"
+#include "tests/support/Module.hpp"
+#include "tests/support/PhaserPorts.hpp"
+#include "tests/support/RtGuard.hpp"
+#include "tests/support/TestHost.hpp"
 
 #include "lv2/atom/atom.h"
 #include "lv2/buf-size/buf-size.h"
@@ -10,7 +12,6 @@
 #include "lv2/parameters/parameters.h"
 #include "lv2/worker/worker.h"
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,35 +31,9 @@ constexpr char pluginUri[] = "http://vorna-audio.org/lv2/vorna-phaser-stereo-ext
 constexpr double rate = 48000.0;
 constexpr uint32_t block = 256;
 
-class Module
+const Support::Module& module()
 {
-public:
-    Module() : fHandle(dlopen(VORNA_MODULE_PATH, RTLD_NOW | RTLD_LOCAL)) {}
-    ~Module()
-    {
-        if (fHandle != nullptr)
-            dlclose(fHandle);
-    }
-
-    template <typename Function> Function symbol(const char* name) const
-    {
-        return fHandle != nullptr ? reinterpret_cast<Function>(dlsym(fHandle, name)) : nullptr;
-    }
-
-    const LV2_Descriptor* descriptor(uint32_t index) const
-    {
-        const auto entry = symbol<LV2_Descriptor_Function>("lv2_descriptor");
-        return entry != nullptr ? entry(index) : nullptr;
-    }
-
-private:
-    void* const fHandle;
-};
-
-const Module& module()
-{
-    static const Module loaded;
-    return loaded;
+    return Support::Module::at(VORNA_MODULE_PATH);
 }
 
 // A host that offers what the plugin requires and owns all its buffers.
@@ -68,7 +43,7 @@ protected:
     void SetUp() override
     {
         fDescriptor = module().descriptor(0);
-        ASSERT_NE(fDescriptor, nullptr) << dlerror();
+        ASSERT_NE(fDescriptor, nullptr) << "cannot load " VORNA_MODULE_PATH;
     }
     void TearDown() override
     {
@@ -123,7 +98,8 @@ protected:
                                     std::vector<float>(block), std::vector<float>(block),
                                     std::vector<float>(block)};
     // Enabled, color, feedback depth, feedback bass cut, mix, stereo phase.
-    float fControls[6] = {1.0f, 1.0f, 75.0f, 500.0f, 50.0f, 0.0f};
+    PhaserPorts::HostDefaults fDefaults = PhaserPorts::hostDefaults;
+    float* const fControls = fDefaults.value;
     uint64_t fFrame = 0;
 };
 
@@ -351,13 +327,16 @@ TEST_F(Host, CopyingKeepsTheChannelsWhenBuffersCross)
 
 TEST_F(Host, RunAllocatesNothing)
 {
-    CountingMalloc::start();
-    ASSERT_NE(instantiate(), nullptr);
-    EXPECT_GT(CountingMalloc::stop(), 0) << "the counter does not see the module's allocations";
+    RtGuard::Counts creation;
+    RtGuard::guarded(creation, [&] { ASSERT_NE(instantiate(), nullptr); });
+    ASSERT_NE(fInstance, nullptr);
+    if (RtGuard::seesAllocations()) {
+        EXPECT_GT(creation.allocations, 0) << "the counter does not see the module's allocations";
+    }
 
     connectAll();
     fDescriptor->activate(fInstance);
-    long allocations = 0;
+    RtGuard::Counts counts;
     for (int i = 0; i < 200; ++i) {
         // Every control moves now and then, and the enable port toggles.
         fControls[0] = (i / 50) % 2 == 0 ? 1.0f : 0.0f;
@@ -367,11 +346,13 @@ TEST_F(Host, RunAllocatesNothing)
         fControls[4] = static_cast<float>(i % 101);
         fControls[5] = static_cast<float>(i % 361 - 180);
         fillInputs();
-        CountingMalloc::start();
-        fDescriptor->run(fInstance, i % 10 == 0 ? 0 : block - static_cast<uint32_t>(i % 3));
-        allocations += CountingMalloc::stop();
+        RtGuard::guarded(counts, [&] {
+            fDescriptor->run(fInstance, i % 10 == 0 ? 0 : block - static_cast<uint32_t>(i % 3));
+        });
     }
-    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(counts.allocations, 0);
+    EXPECT_EQ(counts.releases, 0);
+    EXPECT_EQ(counts.locks, 0);
 }
 
 TEST_F(Host, OptionsInterfaceAnswersGetAndSet)

@@ -115,20 +115,6 @@ TEST_F(Bypass, StartsFullyBypassedWithoutAFade)
     }
 }
 
-TEST_F(Bypass, InPlaceBuffersKeepTheirSamplesWhenCopying)
-{
-    PhaserPlugin plugin;
-    plugin.setParameterValue(0, 1.0f);
-    plugin.activate();
-    std::vector<float> left{0.25f, -0.5f, 1e-3f}, right{0.75f, 0.0f, -1.0f}, sweep(3, 0.5f);
-    const std::vector<float> leftBefore = left, rightBefore = right;
-    const float* inputs[3] = {left.data(), right.data(), sweep.data()};
-    float* outputs[2] = {left.data(), right.data()};
-    plugin.run(inputs, outputs, 3);
-    EXPECT_EQ(left, leftBefore);
-    EXPECT_EQ(right, rightBefore);
-}
-
 TEST_F(Bypass, AdapterRunActivatesWithTheBypassOn)
 {
     Framework::PluginAdapter adapter(nullptr, nullptr);

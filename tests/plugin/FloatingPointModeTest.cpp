@@ -1,6 +1,7 @@
 #include "dsp/simd/FloatingPointMode.hpp"
 #include "plugin/PhaserPlugin.hpp"
 #include "tests/plugin/PhaserBlock.hpp"
+#include "tests/support/FloatingPointControl.hpp"
 
 #include "tests/framework/CreationValues.hpp"
 
@@ -9,24 +10,12 @@
 #include <cstdint>
 #include <vector>
 
-#if defined(VORNA_FP_MODE_SSE)
-#include <xmmintrin.h>
-#endif
-
 namespace {
 
 using VornaSimd::Denormals;
 using VornaSimd::ScopedFloatingPointMode;
 
 #if defined(VORNA_FP_MODE_SSE)
-uint64_t readControl()
-{
-    return _mm_getcsr();
-}
-void writeControl(uint64_t value)
-{
-    _mm_setcsr(static_cast<unsigned>(value));
-}
 // Default, round toward zero, round up with the invalid flag already raised, the
 // flush bits already on, only denormals-are-zero on, and a host's unmasked
 // exceptions: all but inexact (feenableexcept), invalid alone with its flag
@@ -36,16 +25,6 @@ const std::vector<uint64_t> startingStates = {0x1f80, 0x7f80, 0x5f81, 0x9fc0, 0x
 // The exception flags too must come back: nothing outside the guard raises them.
 constexpr uint64_t statusBits = 0;
 #elif defined(VORNA_FP_MODE_FPCR)
-uint64_t readControl()
-{
-    uint64_t value;
-    __asm__ __volatile__("mrs %0, fpcr" : "=r"(value));
-    return value;
-}
-void writeControl(uint64_t value)
-{
-    __asm__ __volatile__("msr fpcr, %0" : : "r"(value) : "memory");
-}
 // Default, round toward zero, round up, flush already on, every trap enabled,
 // the invalid trap alone (on cores that implement trap enables; elsewhere these
 // read back without them).
@@ -53,16 +32,6 @@ const std::vector<uint64_t> startingStates = {0x0,       0xc00000, 0x400000,
                                               0x1000000, 0x9f00,   0x1000100};
 constexpr uint64_t statusBits = 0; // kept in FPSR, not here
 #elif defined(VORNA_FP_MODE_FPSCR)
-uint64_t readControl()
-{
-    uint32_t value;
-    __asm__ __volatile__("vmrs %0, fpscr" : "=r"(value));
-    return value;
-}
-void writeControl(uint64_t value)
-{
-    __asm__ __volatile__("vmsr fpscr, %0" : : "r"(static_cast<uint32_t>(value)) : "memory");
-}
 // Default, round toward zero, round up, default NaN on, flush already on, every
 // trap enabled, the invalid trap alone (read back without them on cores that
 // do not implement trap enables).
@@ -71,13 +40,8 @@ const std::vector<uint64_t> startingStates = {0x0,       0xc00000, 0x400000, 0x2
 // Comparison flags (NZCV), saturation (QC) and the cumulative exception flags:
 // any floating-point comparison outside the guard, such as the bypass test,
 // changes them.
-constexpr uint64_t statusBits = 0xf800009f;
+constexpr uint64_t statusBits = FpControl::flagBits;
 #else
-uint64_t readControl()
-{
-    return 0;
-}
-void writeControl(uint64_t) {}
 const std::vector<uint64_t> startingStates = {0};
 constexpr uint64_t statusBits = 0;
 #endif
@@ -87,8 +51,8 @@ class FloatingPointMode : public WithCreationValues
 {
 protected:
     FloatingPointMode() : WithCreationValues(4800) {}
-    void SetUp() override { fSaved = readControl(); }
-    void TearDown() override { writeControl(fSaved); }
+    void SetUp() override { fSaved = FpControl::read(); }
+    void TearDown() override { FpControl::write(fSaved); }
 
 private:
     uint64_t fSaved = 0;
@@ -104,9 +68,9 @@ float timesOne(float value)
 // implement read back as zero.
 uint64_t hostState(uint64_t state)
 {
-    writeControl(state);
-    const uint64_t host = readControl();
-    writeControl(startingStates[0]);
+    FpControl::write(state);
+    const uint64_t host = FpControl::read();
+    FpControl::write(startingStates[0]);
     return host;
 }
 
@@ -117,16 +81,16 @@ template <Denormals denormals> void checkScope()
     for (uint64_t state : startingStates) {
         const uint64_t host = hostState(state);
         SCOPED_TRACE(host);
-        writeControl(host);
+        FpControl::write(host);
         uint64_t inside = 0;
         float product = -1.0f;
         {
             const Scope scope;
-            inside = readControl();
+            inside = FpControl::read();
             product = timesOne(denormal);
         }
-        const uint64_t after = readControl();
-        writeControl(startingStates[0]);
+        const uint64_t after = FpControl::read();
+        FpControl::write(startingStates[0]);
         EXPECT_EQ(inside & ~statusBits,
                   ((host | Scope::setBits) & ~uint64_t(Scope::clearedBits)) & ~statusBits);
         // Denormals are zero where the scope flushes them or the host already did.
@@ -165,10 +129,10 @@ TEST_F(FloatingPointMode, RunLeavesTheControlStateAsItFoundIt)
             PhaserBlock block;
             block.next();
             block.fillSweep(1e-39f); // denormal input as well
-            writeControl(host);
+            FpControl::write(host);
             block.run(plugin);
-            const uint64_t after = readControl();
-            writeControl(startingStates[0]);
+            const uint64_t after = FpControl::read();
+            FpControl::write(startingStates[0]);
             EXPECT_EQ(after & ~statusBits, host);
         }
     }

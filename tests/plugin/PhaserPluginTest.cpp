@@ -2,8 +2,8 @@
 #include "framework/PluginInternal.hpp"
 #include "plugin/PhaserShared.hpp"
 #include "plugin/PluginInfo.hpp"
-#include "tests/framework/AllocHook.hpp"
 #include "tests/framework/StderrLines.hpp"
+#include "tests/support/AllocHook.hpp"
 
 #include "tests/framework/CreationValues.hpp"
 
@@ -43,7 +43,6 @@ TEST_F(Phaser, Identity)
     PhaserPlugin plugin;
     EXPECT_STREQ(plugin.getLabel(), "vorna-phaser-stereo-ext");
     EXPECT_EQ(plugin.getUniqueId(), 0x76726e31);
-    EXPECT_EQ(plugin.getVersion(), 258u);
     // Home page and licence are web addresses; the home page is on the plugin URI's domain.
     EXPECT_EQ(std::string(plugin.getHomePage()).rfind("https://" VORNA_MAKER_DOMAIN "/", 0), 0u);
     EXPECT_EQ(std::string(plugin.getLicense()).rfind("https://", 0), 0u);

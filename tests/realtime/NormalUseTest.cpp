@@ -1,90 +1,100 @@
 // Through the module as a host runs it: the output for the settings of normal
-// use is bit for bit what it was before the feedback loop had any bound.
-#include "tests/dsp/DspTestSupport.hpp"
-#include "tests/dsp/SweepCases.hpp"
-#include "tests/realtime/Lv2Host.hpp"
+// use is bit for bit the engine's, run in this process over the same input
+// with the kernel that the module's init picks here. The engine's own records
+// (tests/dsp/fixtures) then hold for the module too.
+#include "tests/support/Lv2Host.hpp"
+#include "tests/support/SweepCases.hpp"
+
+#include "dsp/VornaPhaserDsp.hpp"
+#include "dsp/simd/FloatingPointMode.hpp"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <map>
-#include <string>
+#include <vector>
 
 namespace {
 
 using Lv2Host::Instance;
 namespace Port = Lv2Host;
 
-// The kernel that the module's init picks here, as the engine's own choice
-// in this process tells, under the key of SweepCases::recordKey.
-std::string build()
-{
-    using namespace VornaPhaserDspDetail;
-    const KernelChoice chosen = kernelChoiceOf(chooseKernel());
-    for (const DspTest::Kernel& kernel : DspTest::allKernels())
-        if (kernel.choice == chosen)
-            return SweepCases::recordKey(kernel.name);
-    return SweepCases::recordKey("unknown");
-}
+constexpr uint32_t block = 256;
 
-const std::map<std::string, std::vector<uint64_t>>& recordedOutputs()
+struct Stereo
 {
-    static const std::map<std::string, std::vector<uint64_t>> recorded = {
-#include "tests/realtime/fixtures/normal-use-hashes.inc"
-    };
-    return recorded;
-}
+    std::vector<float> left, right;
+};
 
-TEST(Module, NormalUseKeepsItsOutputBitForBit)
+// The engine as the plugin drives it: parameters, then the rate, cleared on
+// activation, and each block under the plugin's floating-point mode. Both
+// copies of the engine, the module's and this one, pick the same kernel on
+// the same processor.
+Stereo engine(const SweepCases::Setting& s, const std::vector<float> in[2],
+              const std::vector<float>& sweep)
 {
-    const auto found = recordedOutputs().find(build());
-    const bool recorded = found != recordedOutputs().end();
-    const bool print = std::getenv("VORNA_PRINT_HASHES") != nullptr;
-    if (!recorded && !print)
-        GTEST_SKIP() << "no output recorded for " << build();
-    const auto& settings = SweepCases::normalUse();
-    if (recorded) {
-        ASSERT_EQ(found->second.size(), settings.size());
+    VornaPhaserDsp dsp;
+    const float values[] = {0.0f, s.color, s.depth, s.cutoff, s.mix, s.phase};
+    for (uint32_t i = 0; i < 6; ++i)
+        dsp.setParameter(i, values[i]);
+    dsp.init(static_cast<float>(s.rate));
+    dsp.clear();
+    const size_t n = sweep.size();
+    Stereo out{std::vector<float>(n), std::vector<float>(n)};
+    for (size_t at = 0; at < n; at += block) {
+        const VornaSimd::ScopedFloatingPointMode<VornaSimd::Denormals::flushedToZero> mode;
+        dsp.process(&in[0][at], &in[1][at], &sweep[at], &out.left[at], &out.right[at], block);
     }
-    std::string table;
-    for (size_t i = 0; i < settings.size(); ++i) {
-        const SweepCases::Setting& s = settings[i];
+    return out;
+}
+
+Stereo module(const SweepCases::Setting& s, const std::vector<float> in[2],
+              const std::vector<float>& sweep)
+{
+    Instance p(s.rate, block);
+    p.control(Port::color) = s.color;
+    p.control(Port::depth) = s.depth;
+    p.control(Port::cutoff) = s.cutoff;
+    p.control(Port::mix) = s.mix;
+    p.control(Port::phase) = s.phase;
+    p.activate();
+    const size_t n = sweep.size();
+    Stereo out{std::vector<float>(n), std::vector<float>(n)};
+    for (size_t at = 0; at < n; at += block) {
+        std::memcpy(p.buffer(Port::inLeft), &in[0][at], block * sizeof(float));
+        std::memcpy(p.buffer(Port::inRight), &in[1][at], block * sizeof(float));
+        std::memcpy(p.buffer(Port::inSweep), &sweep[at], block * sizeof(float));
+        p.run(block);
+        std::memcpy(&out.left[at], p.buffer(Port::outLeft), block * sizeof(float));
+        std::memcpy(&out.right[at], p.buffer(Port::outRight), block * sizeof(float));
+    }
+    return out;
+}
+
+TEST(Module, NormalUseGivesTheEnginesOutputBitForBit)
+{
+    for (const SweepCases::Setting& s : SweepCases::normalUse()) {
         SCOPED_TRACE(SweepCases::describe(s));
-        const uint32_t block = 256;
         const auto n = static_cast<size_t>(1.5 * s.rate) / block * block;
         const std::vector<float> sweep = SweepCases::sweep(s.shape, s.sweepHz, s.rate, n);
         std::vector<float> in[2] = {std::vector<float>(n), std::vector<float>(n)};
-        SweepCases::fillNoise(in[0], 1, 1.0f);
-        SweepCases::fillNoise(in[1], 2, 1.0f);
-        std::vector<float> out[2] = {std::vector<float>(n), std::vector<float>(n)};
+        Signals::fillNoise(in[0], 1, 1.0f);
+        Signals::fillNoise(in[1], 2, 1.0f);
 
-        Instance p(s.rate, block);
-        p.control(Port::color) = s.color;
-        p.control(Port::depth) = s.depth;
-        p.control(Port::cutoff) = s.cutoff;
-        p.control(Port::mix) = s.mix;
-        p.control(Port::phase) = s.phase;
-        p.activate();
-        for (size_t at = 0; at < n; at += block) {
-            std::memcpy(p.buffer(Port::inLeft), &in[0][at], block * sizeof(float));
-            std::memcpy(p.buffer(Port::inRight), &in[1][at], block * sizeof(float));
-            std::memcpy(p.buffer(Port::inSweep), &sweep[at], block * sizeof(float));
-            p.run(block);
-            std::memcpy(&out[0][at], p.buffer(Port::outLeft), block * sizeof(float));
-            std::memcpy(&out[1][at], p.buffer(Port::outRight), block * sizeof(float));
+        const Stereo expected = engine(s, in, sweep);
+        const Stereo got = module(s, in, sweep);
+        EXPECT_EQ(SweepCases::hash(got.left, got.right),
+                  SweepCases::hash(expected.left, expected.right));
+        // The first sample apart, to show how far the two went.
+        for (size_t k = 0; k < n; ++k) {
+            if (std::memcmp(&got.left[k], &expected.left[k], sizeof(float)) != 0 ||
+                std::memcmp(&got.right[k], &expected.right[k], sizeof(float)) != 0) {
+                ADD_FAILURE() << "first differs at sample " << k << ": " << got.left[k] << " "
+                              << got.right[k] << " for the engine's " << expected.left[k] << " "
+                              << expected.right[k];
+                break;
+            }
         }
-        const uint64_t h = SweepCases::hash(out[0], out[1]);
-        if (recorded) {
-            EXPECT_EQ(h, found->second[i]);
-        }
-        char line[64];
-        std::snprintf(line, sizeof line, "0x%016llxull,\n", static_cast<unsigned long long>(h));
-        table += line;
     }
-    if (print)
-        std::printf("{\"%s\", {\n%s}},\n", build().c_str(), table.c_str());
 }
 
 } // namespace

@@ -3,15 +3,17 @@
 // was, no denormals after silence, recovery from non-finite input, bounded output
 // at low rates and for any sweep value, and no crash on out-of-range controls.
 
-#include "tests/dsp/SweepCases.hpp"
-#include "tests/lv2/TestHost.hpp"
-#include "tests/realtime/Lv2Host.hpp"
-#include "tests/realtime/RtGuard.hpp"
+#include "tests/support/FloatingPointControl.hpp"
+#include "tests/support/Lv2Host.hpp"
+#include "tests/support/RtGuard.hpp"
+#include "tests/support/SweepCases.hpp"
+#include "tests/support/TestHost.hpp"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -21,9 +23,6 @@
 #include <mutex>
 #include <string>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <xmmintrin.h>
-#endif
 #if __has_include(<valgrind/valgrind.h>)
 #include <valgrind/valgrind.h>
 #endif
@@ -34,7 +33,7 @@
 namespace {
 
 using Lv2Host::Instance;
-using Lv2Host::Noise;
+using Signals::Noise;
 namespace Port = Lv2Host;
 
 constexpr float inf = std::numeric_limits<float>::infinity();
@@ -63,17 +62,6 @@ std::string describe(const Controls& c)
     std::snprintf(text, sizeof text, "enable %g color %g depth %g cutoff %g mix %g phase %g",
                   c.enable, c.color, c.depth, c.cutoff, c.mix, c.phase);
     return text;
-}
-
-// A sweep ramp at `hz` cycles per second, continuing from `position`.
-void fillSweep(float* out, uint32_t n, float& position, float step)
-{
-    for (uint32_t i = 0; i < n; ++i) {
-        out[i] = position;
-        position += step;
-        if (position >= 1.0f)
-            position -= 1.0f;
-    }
 }
 
 struct Block
@@ -132,7 +120,7 @@ TEST(RealTime, RunAndConnectNeitherAllocateNorLockForAnyControls)
         noise.fill(p.buffer(Port::inLeft), 4096);
         noise.fill(p.buffer(Port::inRight), 4096);
         float position = 0.0f;
-        fillSweep(p.buffer(Port::inSweep), 4096, position, 1.0f / 4800.0f);
+        Signals::fillRamp(p.buffer(Port::inSweep), 4096, position, 1.0f / 4800.0f);
         apply(p, c);
         p.activate();
 
@@ -187,7 +175,7 @@ TEST(RealTime, BypassTransitionsNeitherAllocateNorLock)
     auto cycle = [&] {
         noise.fill(p.buffer(Port::inLeft), block);
         noise.fill(p.buffer(Port::inRight), block);
-        fillSweep(p.buffer(Port::inSweep), block, position, 1.0f / 9600.0f);
+        Signals::fillRamp(p.buffer(Port::inSweep), block, position, 1.0f / 9600.0f);
         RtGuard::guarded(counts, [&] { p.run(block); });
     };
     auto copied = [&] {
@@ -224,58 +212,26 @@ TEST(RealTime, BypassTransitionsNeitherAllocateNorLock)
 // ---------------------------------------------------------------------------
 // The host's floating-point mode survives run.
 
-#if defined(__x86_64__) || defined(__i386__)
-// The six status flags are sticky results of arithmetic, not mode; compare the rest.
+// The mode alone: the sticky flags are results of arithmetic.
 uint64_t fpMode()
 {
-    return _mm_getcsr() & ~0x3Fu;
+    return FpControl::mode();
 }
 void setFpMode(uint64_t mode)
 {
-    _mm_setcsr(uint32_t(mode));
+    FpControl::write(mode);
 }
+#if defined(VORNA_FP_MODE_SSE)
 // Masks all, then: FTZ, DAZ, both, each rounding mode, everything at once; and
 // unmasked exceptions: all but inexact (feenableexcept), invalid alone, all.
 const uint64_t hostModes[] = {0x1F80, 0x9F80, 0x1FC0, 0x9FC0, 0x3F80, 0x5F80,
                               0x7F80, 0xFFC0, 0x1100, 0x1F00, 0x0000};
-#elif defined(__aarch64__)
-uint64_t fpMode()
-{
-    uint64_t v;
-    __asm__ volatile("mrs %0, fpcr" : "=r"(v));
-    return v;
-}
-void setFpMode(uint64_t mode)
-{
-    __asm__ volatile("msr fpcr, %0" : : "r"(mode));
-}
-// Default, flush-to-zero, each rounding mode, default-NaN, every trap enabled
-// (where the core implements trap enables; elsewhere they read back as 0).
-const uint64_t hostModes[] = {0x0, 0x1000000, 0x400000, 0x800000, 0xC00000, 0x2000000, 0x9F00};
-#elif defined(__arm__) && defined(__ARM_FP)
-// FPSCR also holds the comparison flags (NZCV), saturation (QC) and the sticky
-// exception flags, which any comparison or arithmetic changes; compare the rest.
-uint64_t fpMode()
-{
-    uint32_t v;
-    __asm__ volatile("vmrs %0, fpscr" : "=r"(v));
-    return v & ~0xF800009Fu;
-}
-void setFpMode(uint64_t mode)
-{
-    __asm__ volatile("vmsr fpscr, %0" : : "r"(uint32_t(mode)));
-}
+#elif defined(VORNA_FP_MODE_FPCR) || defined(VORNA_FP_MODE_FPSCR)
 // Default, flush-to-zero, each rounding mode, default-NaN, every trap enabled
 // (where the core implements trap enables; elsewhere they read back as 0).
 const uint64_t hostModes[] = {0x0, 0x1000000, 0x400000, 0x800000, 0xC00000, 0x2000000, 0x9F00};
 #else
-uint64_t fpMode()
-{
-    return 0;
-}
-void setFpMode(uint64_t) {}
 const uint64_t hostModes[] = {0};
-#define RT_NO_FP_MODE 1
 #endif
 
 // valgrind runs every program in round-to-nearest without flush-to-zero,
@@ -287,7 +243,8 @@ const uint64_t hostModes[] = {0};
 TEST(RealTime, HostFloatingPointModeIsTheSameAfterRun)
 {
     SKIP_WITHOUT_FP_MODES();
-#ifndef RT_NO_FP_MODE
+    if (!FpControl::known)
+        GTEST_SKIP() << "no known floating-point control register on this processor";
     const uint64_t saved = fpMode();
     struct Path
     {
@@ -315,9 +272,6 @@ TEST(RealTime, HostFloatingPointModeIsTheSameAfterRun)
             EXPECT_EQ(after, host) << std::hex << after;
         }
     }
-#else
-    GTEST_SKIP() << "no known floating-point control register on this processor";
-#endif
 }
 
 // ---------------------------------------------------------------------------
@@ -358,19 +312,19 @@ TEST(RealTime, NoDenormalOutputAfterDenormalInputAndLongSilence)
         auto signal = [&](float* l, float* r, float* s, uint32_t n) {
             noise.fill(l, n);
             noise.fill(r, n);
-            fillSweep(s, n, position, 0.5f / 48000.0f);
+            Signals::fillRamp(s, n, position, 0.5f / 48000.0f);
         };
         auto denormals = [&](float* l, float* r, float* s, uint32_t n) {
             for (uint32_t i = 0; i < n; ++i) {
                 l[i] = noise.next() * 1e-39f; // every value subnormal
                 r[i] = (i & 1) ? denorm : -denorm;
             }
-            fillSweep(s, n, position, 0.5f / 48000.0f);
+            Signals::fillRamp(s, n, position, 0.5f / 48000.0f);
         };
         auto silence = [&](float* l, float* r, float* s, uint32_t n) {
             for (uint32_t i = 0; i < n; ++i)
                 l[i] = r[i] = 0.0f;
-            fillSweep(s, n, position, 0.5f / 48000.0f);
+            Signals::fillRamp(s, n, position, 0.5f / 48000.0f);
         };
         // The host runs without flush-to-zero: the module has to bring its own.
         const uint64_t saved = fpMode();
@@ -419,7 +373,7 @@ TEST(RealTime, FiniteInputGivesFiniteOutputFromTheBlockAfterNonFiniteInput)
             auto signal = [&](float* l, float* r, float* s, uint32_t n) {
                 noise.fill(l, n);
                 noise.fill(r, n);
-                fillSweep(s, n, position, 1.0f / 48000.0f);
+                Signals::fillRamp(s, n, position, 1.0f / 48000.0f);
             };
             Block before, after;
             play(p, 0.5, 48000.0, signal, before);
@@ -467,44 +421,32 @@ float peakUnderSweep(double rate, SweepCases::Shape shape, double hz, float cuto
     return seen.finite ? seen.maxAbs : inf;
 }
 
+// Smoke cases through the module; the engine's tests run the whole table of
+// rates, Colors, depths and fast sweeps on every kernel.
 TEST(RealTime, OutputStaysBoundedAtLowSampleRates)
 {
-    for (double rate : {8000.0, 11025.0, 16000.0}) {
-        for (float color : {1.0f, 0.0f}) {
-            for (float depth : {0.0f, 75.0f, 99.0f}) {
-                // A constant sweep of 0 parks the allpass at the top of the range,
-                // where a low rate would make the chain unstable.
-                for (float sweepStep : {0.0f, float(0.5 / rate)}) {
-                    SCOPED_TRACE("rate " + std::to_string(rate) + " color " +
-                                 std::to_string(color) + " depth " + std::to_string(depth) +
-                                 " sweep step " + std::to_string(sweepStep));
-                    Instance p(rate, 256);
-                    p.control(Port::color) = color;
-                    p.control(Port::depth) = depth;
-                    p.control(Port::mix) = 100.0f;
-                    Noise noise(13);
-                    float position = 0.0f;
-                    auto signal = [&](float* l, float* r, float* s, uint32_t n) {
-                        noise.fill(l, n);
-                        noise.fill(r, n);
-                        fillSweep(s, n, position, sweepStep);
-                    };
-                    Block seen;
-                    play(p, 4.0, rate, signal, seen);
-                    EXPECT_TRUE(seen.finite);
-                    EXPECT_LT(seen.maxAbs, 100.0f);
-                }
-            }
-        }
+    for (float color : {1.0f, 0.0f}) {
+        SCOPED_TRACE(color != 0.0f ? "Color on" : "Color off");
+        // A constant sweep of 0 parks the allpass at the top of the range,
+        // where a low rate would make the chain unstable.
+        Instance p(8000.0, 256);
+        p.control(Port::color) = color;
+        p.control(Port::depth) = 99.0f;
+        p.control(Port::mix) = 100.0f;
+        Noise noise(13);
+        auto signal = [&](float* l, float* r, float* s, uint32_t n) {
+            noise.fill(l, n);
+            noise.fill(r, n);
+            std::fill(s, s + n, 0.0f);
+        };
+        Block seen;
+        play(p, 4.0, 8000.0, signal, seen);
+        EXPECT_TRUE(seen.finite);
+        EXPECT_LT(seen.maxAbs, 100.0f);
     }
-    // Sweeps that move fast enough to pump energy into the deepest loop, with the
-    // lowest bass cut: at 8 kHz these used to grow past +400 dBFS or overflow.
-    for (SweepCases::Shape shape :
-         {SweepCases::Shape::sine, SweepCases::Shape::random, SweepCases::Shape::audio}) {
-        SCOPED_TRACE(SweepCases::name(shape));
-        EXPECT_LE(peakUnderSweep(8000.0, shape, shape == SweepCases::Shape::audio ? 440 : 20, 10),
-                  boundedPeak);
-    }
+    // A sweep fast enough to pump energy into the deepest loop with the lowest
+    // bass cut: at 8 kHz this used to grow past +400 dBFS.
+    EXPECT_LE(peakUnderSweep(8000.0, SweepCases::Shape::audio, 440, 10), boundedPeak);
 }
 
 TEST(RealTime, AnySweepValueGivesBoundedOutput)
@@ -535,12 +477,12 @@ TEST(RealTime, AnySweepValueGivesBoundedOutput)
     // Every bit pattern at once: each sample a different float.
     Instance p(48000.0, 256);
     Noise noise(4);
-    uint32_t bits = 1;
+    Signals::Prng prng{1};
     auto signal = [&](float* l, float* r, float* s, uint32_t n) {
         noise.fill(l, n);
         noise.fill(r, n);
         for (uint32_t i = 0; i < n; ++i) {
-            bits = bits * 1664525u + 1013904223u;
+            const uint32_t bits = prng.next();
             std::memcpy(&s[i], &bits, sizeof bits);
         }
     };
@@ -549,20 +491,10 @@ TEST(RealTime, AnySweepValueGivesBoundedOutput)
     EXPECT_TRUE(seen.finite);
     EXPECT_LT(seen.maxAbs, 100.0f);
 
-    // Moving sweeps with the deepest feedback and the lowest bass cut: each of
-    // these used to drive the output to infinity within seconds.
-    struct Moving
-    {
-        SweepCases::Shape shape;
-        double hz;
-    };
-    const Moving moving[] = {{SweepCases::Shape::random, 0}, {SweepCases::Shape::square, 500},
-                             {SweepCases::Shape::sine, 30},  {SweepCases::Shape::triangle, 31},
-                             {SweepCases::Shape::ramp, 35},  {SweepCases::Shape::audio, 440}};
-    for (const Moving& m : moving) {
-        SCOPED_TRACE(std::string(SweepCases::name(m.shape)) + " at " + std::to_string(m.hz));
-        EXPECT_LE(peakUnderSweep(48000.0, m.shape, m.hz, 10), boundedPeak);
-    }
+    // A moving sweep with the deepest feedback and the lowest bass cut, which
+    // used to drive the output to infinity within seconds; the engine's tests
+    // run every shape on every kernel.
+    EXPECT_LE(peakUnderSweep(48000.0, SweepCases::Shape::random, 0, 10), boundedPeak);
 }
 
 // ---------------------------------------------------------------------------
@@ -575,7 +507,7 @@ void playNoise(Instance& p, double seconds, Block& seen, Noise& noise, float& po
         [&](float* l, float* r, float* s, uint32_t n) {
             noise.fill(l, n);
             noise.fill(r, n);
-            fillSweep(s, n, position, 1.0f / 48000.0f);
+            Signals::fillRamp(s, n, position, 1.0f / 48000.0f);
         },
         seen);
 }

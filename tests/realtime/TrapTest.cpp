@@ -4,9 +4,9 @@
 // here, and linked with the module's own objects, where each kernel this
 // machine runs is picked in turn.
 
-#include "tests/dsp/DspTestSupport.hpp"
-#include "tests/realtime/HostTraps.hpp"
-#include "tests/realtime/Lv2Host.hpp"
+#include "tests/support/HostTraps.hpp"
+#include "tests/support/Kernels.hpp"
+#include "tests/support/Lv2Host.hpp"
 
 #include <gtest/gtest.h>
 
@@ -29,17 +29,17 @@ constexpr float denorm = std::numeric_limits<float>::denorm_min();
 
 // The kernels this test reaches: through the built module only the one its
 // init picks (the engine's choice in this process tells which).
-std::vector<DspTest::Kernel> reachableKernels()
+std::vector<Kernels::Kernel> reachableKernels()
 {
 #if defined(VORNA_MODULE_PATH)
     using namespace VornaPhaserDspDetail;
     const KernelChoice chosen = kernelChoiceOf(chooseKernel());
-    for (const DspTest::Kernel& kernel : DspTest::allKernels())
+    for (const Kernels::Kernel& kernel : Kernels::allKernels())
         if (kernel.choice == chosen)
             return {kernel};
     return {};
 #else
-    return DspTest::availableKernels();
+    return Kernels::availableKernels();
 #endif
 }
 
@@ -80,7 +80,7 @@ void playUnmasked(const Hostile& h, float enable)
     Instance p(48000.0, block);
     p.control(Port::enable) = enable;
     const float plain = h.port >= Port::enable ? p.control(h.port) : 0.0f;
-    Lv2Host::Noise noise(7);
+    Signals::Noise noise(7);
     auto signal = [&] {
         noise.fill(p.buffer(Port::inLeft), block);
         noise.fill(p.buffer(Port::inRight), block);
@@ -113,10 +113,10 @@ void playUnmasked(const Hostile& h, float enable)
     p.run(0);
 }
 
-class HostUnmasksExceptions : public ::testing::TestWithParam<DspTest::Kernel>
+class HostUnmasksExceptions : public ::testing::TestWithParam<Kernels::Kernel>
 {
 protected:
-    DspTest::KernelScope kernel{GetParam().choice};
+    Kernels::KernelScope kernel{GetParam().choice};
 };
 
 TEST_P(HostUnmasksExceptions, NoValueItSendsTrapsIt)

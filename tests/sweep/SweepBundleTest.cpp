@@ -2,9 +2,9 @@
 // reads its ports from the hand-written Turtle; and the plugin's output, fed to
 // the phaser's third input in a host chain, makes the same audio as the phaser
 // fed the vorna-sweep file.
-#include "tests/lv2/LilvWorld.hpp"
-#include "tests/lv2/TestHost.hpp"
-#include "tests/realtime/Lv2Host.hpp"
+#include "tests/support/LilvWorld.hpp"
+#include "tests/support/Lv2Host.hpp"
+#include "tests/support/TestHost.hpp"
 #include "tests/sweep/SweepHost.hpp"
 #include "tests/sweep/SweepTool.hpp"
 
@@ -246,7 +246,7 @@ TEST(SweepChain, PhaserFedByVornaSweepSoundsAsFedByTheSweepFile)
             p->activate();
         }
         sweep.activate();
-        Lv2Host::Noise noiseA(7), noiseB(7);
+        Signals::Noise noiseA(7), noiseB(7);
         double difference = 0.0, energy = 0.0;
         for (uint64_t done = 0; done < frames; done += block) {
             // The host's transport rolls from the song's start, a position every block.

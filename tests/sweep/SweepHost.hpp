@@ -3,7 +3,8 @@
 // each at its frame within the block, the way a host passes on its transport.
 #pragma once
 
-#include "tests/lv2/TestHost.hpp"
+#include "tests/support/Module.hpp"
+#include "tests/support/TestHost.hpp"
 
 #include "lv2/atom/atom.h"
 #include "lv2/atom/forge.h"
@@ -12,8 +13,6 @@
 #include "lv2/options/options.h"
 #include "lv2/time/time.h"
 #include "lv2/urid/urid.h"
-
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -53,17 +52,12 @@ constexpr float freeRun = 1.0f;
 // does not hold exactly the two plugins.
 inline const LV2_Descriptor* descriptor(Plugin plugin = audioPlugin)
 {
-    static const LV2_Descriptor* const* desc = [] {
-        void* lib = dlopen(VORNA_SWEEP_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
-        if (lib == nullptr) {
-            std::fprintf(stderr, "cannot load %s: %s\n", VORNA_SWEEP_MODULE_PATH, dlerror());
+    // Looked up once: dlsym takes the loader's lock, which the guarded tests count.
+    static const LV2_Descriptor* const* const desc = [] {
+        const Support::Module& m = Support::Module::atOrAbort(VORNA_SWEEP_MODULE_PATH);
+        if (m.count() != 2)
             std::abort();
-        }
-        using Entry = const LV2_Descriptor* (*)(uint32_t);
-        const auto entry = reinterpret_cast<Entry>(dlsym(lib, "lv2_descriptor"));
-        if (entry == nullptr || entry(0) == nullptr || entry(1) == nullptr || entry(2) != nullptr)
-            std::abort();
-        static const LV2_Descriptor* const both[] = {entry(0), entry(1)};
+        static const LV2_Descriptor* const both[] = {m.descriptor(0), m.descriptor(1)};
         return both;
     }();
     return desc[plugin];

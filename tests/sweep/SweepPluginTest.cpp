@@ -5,9 +5,9 @@
 #include "tests/sweep/SweepHost.hpp"
 #include "tests/sweep/SweepTool.hpp"
 
-#include "tests/lv2/TestHost.hpp"
-#include "tests/realtime/HostTraps.hpp"
-#include "tests/realtime/RtGuard.hpp"
+#include "tests/support/HostTraps.hpp"
+#include "tests/support/RtGuard.hpp"
+#include "tests/support/TestHost.hpp"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>

@@ -2,7 +2,7 @@
 // Needs VORNA_SWEEP_EXE and VORNA_EMULATOR defined by the test's build.
 #pragma once
 
-#include "tests/lv2/TestHost.hpp"
+#include "tests/support/TestHost.hpp"
 
 #include <sndfile.h>
 

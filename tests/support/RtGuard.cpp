@@ -7,7 +7,7 @@
 // glibc's own entry points (which valgrind replaces in turn, so memcheck still
 // sees every block).
 
-#include "tests/realtime/RtGuard.hpp"
+#include "tests/support/RtGuard.hpp"
 
 #include <dlfcn.h>
 #include <pthread.h>

@@ -1,4 +1,4 @@
-#include "tests/framework/AllocHook.hpp"
+#include "tests/support/AllocHook.hpp"
 
 #include <cstdlib>
 #include <new>

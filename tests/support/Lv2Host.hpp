@@ -4,14 +4,17 @@
 // lv2_descriptor, the descriptor and the options interface.
 #pragma once
 
+#include "tests/support/Module.hpp"
+#include "tests/support/PhaserPorts.hpp"
+#include "tests/support/Signals.hpp"
+#include "tests/support/UridMap.hpp"
+
 #include "lv2/atom/atom.h"
 #include "lv2/buf-size/buf-size.h"
 #include "lv2/core/lv2.h"
 #include "lv2/options/options.h"
 #include "lv2/parameters/parameters.h"
 #include "lv2/urid/urid.h"
-
-#include <dlfcn.h>
 
 #if __has_include(<valgrind/memcheck.h>)
 #include <valgrind/memcheck.h>
@@ -28,40 +31,15 @@
 
 namespace Lv2Host {
 
-// Port indices of the module.
-enum Port : uint32_t
-{
-    inLeft = 0,
-    inRight = 1,
-    inSweep = 2,
-    outLeft = 3,
-    outRight = 4,
-    enable = 5, // the host's view of the bypass parameter: 1 = effect on
-    color = 6,
-    depth = 7,
-    cutoff = 8,
-    mix = 9,
-    phase = 10,
-};
-constexpr uint32_t controlCount = 6;
+using namespace PhaserPorts;
 
 #if defined(VORNA_MODULE_PATH)
-// Main thread, allocates: loads the module once; aborts when it is missing, since
-// nothing else could be tested then.
+// Not a host call, allocates: the phaser of the module at VORNA_MODULE_PATH;
+// aborts when it is missing, since nothing else could be tested then.
 inline const LV2_Descriptor* descriptor()
 {
-    static const LV2_Descriptor* desc = [] {
-        void* lib = dlopen(VORNA_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
-        if (lib == nullptr) {
-            std::fprintf(stderr, "cannot load %s: %s\n", VORNA_MODULE_PATH, dlerror());
-            std::abort();
-        }
-        using Entry = const LV2_Descriptor* (*)(uint32_t);
-        const auto entry = reinterpret_cast<Entry>(dlsym(lib, "lv2_descriptor"));
-        if (entry == nullptr || entry(0) == nullptr)
-            std::abort();
-        return entry(0);
-    }();
+    static const LV2_Descriptor* const desc =
+        Support::Module::atOrAbort(VORNA_MODULE_PATH).descriptor(0);
     return desc;
 }
 #else
@@ -72,34 +50,7 @@ inline const LV2_Descriptor* descriptor()
 }
 #endif
 
-// A fixed URID table; mapping allocates nothing.
-class UridMap
-{
-public:
-    LV2_URID map(const char* uri)
-    {
-        for (uint32_t i = 0; i < fCount; ++i)
-            if (std::strcmp(fUris[i], uri) == 0)
-                return i + 1;
-        if (fCount == maxUris)
-            return 0;
-        std::strncpy(fUris[fCount], uri, sizeof fUris[0] - 1);
-        return ++fCount;
-    }
-
-    LV2_URID_Map* feature() { return &fMap; }
-
-private:
-    static LV2_URID mapFn(LV2_URID_Map_Handle h, const char* uri)
-    {
-        return static_cast<UridMap*>(h)->map(uri);
-    }
-
-    static constexpr uint32_t maxUris = 64;
-    char fUris[maxUris][128] = {};
-    uint32_t fCount = 0;
-    LV2_URID_Map fMap{this, mapFn};
-};
+using UridMap = Support::UridMap;
 
 // One plugin instance with its own buffers of maxFrames samples per port.
 class Instance
@@ -119,14 +70,12 @@ public:
                        &fBlockLength};
         fOptions[1] = {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr};
         const LV2_Feature optionsFeature{LV2_OPTIONS__options, fOptions};
-        const LV2_Feature mapFeature{LV2_URID__map, fMap.feature()};
-        const LV2_Feature* features[] = {&optionsFeature, &mapFeature, nullptr};
+        const LV2_Feature* features[] = {&optionsFeature, fMap.feature(), nullptr};
         fHandle = descriptor()->instantiate(descriptor(), sampleRate, "", features);
         if (fHandle == nullptr)
             std::abort();
         // Host defaults: effect on, the plugin's own default values elsewhere.
-        const float defaults[controlCount] = {1.0f, 1.0f, 75.0f, 500.0f, 50.0f, 0.0f};
-        std::memcpy(fControls, defaults, sizeof fControls);
+        std::memcpy(fControls, hostDefaults.value, sizeof fControls);
         connectAll();
     }
     ~Instance() { descriptor()->cleanup(fHandle); }
@@ -184,24 +133,6 @@ private:
     float fControls[controlCount];
 };
 
-// Deterministic white noise in [-1, 1), cheap enough for the soak loop.
-class Noise
-{
-public:
-    explicit Noise(uint32_t seed) : fState(seed | 1u) {}
-    float next()
-    {
-        fState = fState * 1664525u + 1013904223u;
-        return float(int32_t(fState)) * (1.0f / 2147483648.0f);
-    }
-    void fill(float* out, uint32_t n)
-    {
-        for (uint32_t i = 0; i < n; ++i)
-            out[i] = next();
-    }
-
-private:
-    uint32_t fState;
-};
+using Signals::Noise;
 
 } // namespace Lv2Host

@@ -2,6 +2,8 @@
 // and capture of what the module prints.
 #pragma once
 
+#include "tests/support/UridMap.hpp"
+
 #include "lv2/atom/atom.h"
 #include "lv2/buf-size/buf-size.h"
 #include "lv2/core/lv2.h"
@@ -16,45 +18,14 @@
 #include <cstdlib>
 #include <deque>
 #include <fstream>
-#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace TestHost {
 
-class UridMap
-{
-public:
-    UridMap() noexcept { fFeature.data = &fMap; }
-
-    // Looking up a known URI allocates nothing, so the host stays out of allocation tests.
-    LV2_URID urid(const char* uri)
-    {
-        auto it = fUrids.find(uri);
-        if (it != fUrids.end())
-            return it->second;
-        const LV2_URID id = static_cast<LV2_URID>(fUrids.size() + 1);
-        fUrids.emplace(uri, id);
-        return id;
-    }
-
-    const LV2_Feature* feature() const noexcept { return &fFeature; }
-    unsigned calls() const noexcept { return fCalls; }
-
-private:
-    static LV2_URID map(LV2_URID_Map_Handle handle, const char* uri)
-    {
-        UridMap* const self = static_cast<UridMap*>(handle);
-        ++self->fCalls;
-        return self->urid(uri);
-    }
-
-    std::map<std::string, LV2_URID, std::less<>> fUrids;
-    unsigned fCalls = 0;
-    LV2_URID_Map fMap{this, map};
-    LV2_Feature fFeature{LV2_URID__map, nullptr};
-};
+// The one URID map of the tests (UridMap.hpp).
+using UridMap = Support::UridMap;
 
 // An option list ending in the zero entry; values live as long as the list.
 class Options

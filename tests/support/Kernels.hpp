@@ -1,60 +1,16 @@
-// Signals and helpers shared by the engine's tests.
+// The engine's kernels by name, for the tests that run on each of them, and
+// the choice that init makes among them.
 #pragma once
 
 #include "dsp/VornaPhaserDsp.hpp"
 #include "dsp/VornaPhaserDspInternal.hpp"
 
-#include <cmath>
 #include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
 
-namespace DspTest {
-
-// Deterministic white noise in [-amplitude, amplitude).
-inline std::vector<float> noise(size_t n, uint32_t seed, float amplitude = 0.5f)
-{
-    std::vector<float> out(n);
-    uint32_t state = seed * 2654435761u + 1u;
-    for (float& x : out) {
-        state = state * 1664525u + 1013904223u;
-        x = amplitude * (static_cast<float>(state >> 8) * (2.0f / 16777216.0f) - 1.0f);
-    }
-    return out;
-}
-
-// A rising ramp of positions 0..1 at the given sweep rate.
-inline std::vector<float> ramp(size_t n, double sweepHz, double rateHz)
-{
-    std::vector<float> out(n);
-    for (size_t k = 0; k < n; ++k) {
-        double phase = k * sweepHz / rateHz;
-        out[k] = static_cast<float>(phase - std::floor(phase));
-    }
-    return out;
-}
-
-// A triangle of positions 0..1 at the given sweep rate (never quite reaching 1).
-inline std::vector<float> triangle(size_t n, double sweepHz, double rateHz)
-{
-    std::vector<float> out(n);
-    for (size_t k = 0; k < n; ++k) {
-        double phase = k * sweepHz / rateHz;
-        double f = phase - std::floor(phase);
-        out[k] = static_cast<float>(std::fmin(f < 0.5 ? 2 * f : 2 - 2 * f, 0.99999994));
-    }
-    return out;
-}
-
-// Positions that jump anywhere in [0, 1) from one sample to the next.
-inline std::vector<float> jumps(size_t n, uint32_t seed)
-{
-    std::vector<float> out = noise(n, seed, 0.5f);
-    for (float& x : out)
-        x += 0.5f;
-    return out;
-}
+namespace Kernels {
 
 struct Kernel
 {
@@ -103,4 +59,4 @@ public:
     }
 };
 
-} // namespace DspTest
+} // namespace Kernels

@@ -3,6 +3,8 @@
 // and the fast sweeps that used to drive the loop into overflow.
 #pragma once
 
+#include "tests/support/Signals.hpp"
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -27,20 +29,10 @@ inline const char* name(Shape shape)
     return names[static_cast<int>(shape)];
 }
 
-// Deterministic white noise in [-amplitude, amplitude).
-inline void fillNoise(std::vector<float>& out, uint32_t seed, float amplitude)
-{
-    uint32_t state = seed * 2654435761u + 1u;
-    for (float& x : out) {
-        state = state * 1664525u + 1013904223u;
-        x = amplitude * (static_cast<float>(state >> 8) * (2.0f / 16777216.0f) - 1.0f);
-    }
-}
-
 inline std::vector<float> sweep(Shape shape, double hz, double rate, size_t n, uint32_t seed = 1)
 {
     std::vector<float> out(n);
-    uint32_t state = seed;
+    Signals::Prng prng{seed};
     const double pi = 3.14159265358979323846;
     for (size_t k = 0; k < n; ++k) {
         const double phase = static_cast<double>(k) * hz / rate;
@@ -60,8 +52,7 @@ inline std::vector<float> sweep(Shape shape, double hz, double rate, size_t n, u
             v = f < 0.5 ? 0.0 : 0.5;
             break;
         case Shape::random:
-            state = state * 1664525u + 1013904223u;
-            v = static_cast<double>(state >> 8) / 16777216.0;
+            v = static_cast<double>(prng.next() >> 8) / 16777216.0;
             break;
         case Shape::audio:
             v = std::sin(2 * pi * phase);
