@@ -205,6 +205,7 @@ void VornaPhaserDsp::init(float sampleRate)
 
     fillSmootherTables(d);
     d.callValuesValid = false;
+    d.settledValid = false;
     d.kernel = chooseKernel();
     d.clearState();
 }
