@@ -31,10 +31,9 @@ constexpr int sliceLength = 8;
 static_assert(sliceLength % width == 0 && runLength % sliceLength == 0,
               "slices hold whole vectors and runs whole slices");
 
-// 2^x within about one ulp relative over the range used here; NaN stays NaN.
-inline F exp2Approx(F x)
+// 2^x within about one ulp relative for x in [-127, 127]; NaN stays NaN.
+inline F exp2Within(F x)
 {
-    x = Simd::min(Simd::set(127.0f), Simd::max(Simd::set(-127.0f), x));
     const I n = Simd::roundToInt(x);
     const F f = Simd::sub(x, Simd::toFloat(n)); // in [-0.5, 0.5]
     // Minimax polynomial of degree 6 for 2^f (1.9e-9 relative, 0.7 ulp evaluated).
@@ -46,6 +45,12 @@ inline F exp2Approx(F x)
     p = Simd::madd(p, f, Simd::set(1.0f));
     // 2^n from its exponent bits; n = -127 gives 0.
     return Simd::mul(p, Simd::powerOfTwo(n));
+}
+
+// The same for any x: beyond +-127 as at +-127. min and max pass NaN.
+inline F exp2Approx(F x)
+{
+    return exp2Within(Simd::min(Simd::set(127.0f), Simd::max(Simd::set(-127.0f), x)));
 }
 
 // A position brought into [0, 1): in-range values pass unchanged, others wrap
@@ -198,7 +203,10 @@ inline void coefficientStage(const mydsp& d, const float* noteBase, const float*
         const F t = Simd::toFloat(Simd::loadInt(&out.tableIndex[ch][j]));
         const F shape = Simd::madd(Simd::sub(x, t), step, value);
         const F note = Simd::madd(Simd::load(noteSpan + j), shape, Simd::load(noteBase + j));
-        const F e = exp2Approx(Simd::mul(note, Simd::set(0.083333336f)));
+        // The note smoothers only ever blend their targets (at most 115) with
+        // 0, and shape stays in [0, 1], so note / 12 stays within [-12, 14]:
+        // the clamp of exp2Approx would never act.
+        const F e = exp2Within(Simd::mul(note, Simd::set(0.083333336f)));
         // Keeps every section's pole inside the unit circle; NaN passes unchanged.
         Simd::store(&out.single[ch][j],
                     Simd::min(Simd::set(coefficientLimit),
