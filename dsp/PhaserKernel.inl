@@ -19,6 +19,7 @@ using VornaPhaserDspDetail::CallValues;
 using VornaPhaserDspDetail::ChannelState;
 using VornaPhaserDspDetail::coefficientLimit;
 using VornaPhaserDspDetail::runLength;
+using VornaPhaserDspDetail::SettledRun;
 using VornaPhaserDspDetail::wetLimit;
 
 using F = Simd::F;
@@ -30,10 +31,9 @@ constexpr int sliceLength = 8;
 static_assert(sliceLength % width == 0 && runLength % sliceLength == 0,
               "slices hold whole vectors and runs whole slices");
 
-// 2^x within about one ulp relative over the range used here; NaN stays NaN.
-inline F exp2Approx(F x)
+// 2^x within about one ulp relative for x in [-127, 127]; NaN stays NaN.
+inline F exp2Within(F x)
 {
-    x = Simd::min(Simd::set(127.0f), Simd::max(Simd::set(-127.0f), x));
     const I n = Simd::roundToInt(x);
     const F f = Simd::sub(x, Simd::toFloat(n)); // in [-0.5, 0.5]
     // Minimax polynomial of degree 6 for 2^f (1.9e-9 relative, 0.7 ulp evaluated).
@@ -45,6 +45,12 @@ inline F exp2Approx(F x)
     p = Simd::madd(p, f, Simd::set(1.0f));
     // 2^n from its exponent bits; n = -127 gives 0.
     return Simd::mul(p, Simd::powerOfTwo(n));
+}
+
+// The same for any x: beyond +-127 as at +-127. min and max pass NaN.
+inline F exp2Approx(F x)
+{
+    return exp2Within(Simd::min(Simd::set(127.0f), Simd::max(Simd::set(-127.0f), x)));
 }
 
 // A position brought into [0, 1): in-range values pass unchanged, others wrap
@@ -95,6 +101,7 @@ struct alignas(32) RunValues
     float noteBase[runLength];     // noteLow - 69
     float noteSpan[runLength];     // noteHigh - noteLow
     float stereoOffset[runLength];
+    float inputGain[runLength];        // 1 - activeGain + activeGain * dryGain
     float tablePosition[2][runLength]; // position * 128
     int32_t tableIndex[2][runLength];
     float single[2][runLength]; // c of each channel
@@ -143,6 +150,7 @@ inline void smootherStage(const mydsp& d, const CallValues& v, const RunSource& 
         Simd::store(&out.wetGain[j], Simd::mul(activeGain, smooth(s.wetGain, v.wetIn)));
         const F inputGain =
             Simd::madd(activeGain, smooth(s.dryGain, v.dryIn), Simd::sub(one, activeGain));
+        Simd::store(&out.inputGain[j], inputGain);
         const F inLeft = Simd::load(src.left + j), inRight = Simd::load(src.right + j);
         const F dcGain = Simd::set(d.dcGain);
         Simd::storeInterleaved(&out.scaledInput[j][0], Simd::mul(dcGain, inLeft),
@@ -152,12 +160,28 @@ inline void smootherStage(const mydsp& d, const CallValues& v, const RunSource& 
     }
 }
 
+// What the smoother stage leaves for a settled run: the inputs with its gains.
+inline void settledInputStage(const mydsp& d, const RunSource& src, int at, RunValues& out)
+{
+    const SettledRun& settled = d.settledRun;
+    for (int j = at; j < at + sliceLength; j += width) {
+        const F inLeft = Simd::load(src.left + j), inRight = Simd::load(src.right + j);
+        const F dcGain = Simd::set(d.dcGain);
+        Simd::storeInterleaved(&out.scaledInput[j][0], Simd::mul(dcGain, inLeft),
+                               Simd::mul(dcGain, inRight));
+        const F inputGain = Simd::load(&settled.inputGain[j]);
+        Simd::store(&out.dry[0][j], Simd::mul(inputGain, inLeft));
+        Simd::store(&out.dry[1][j], Simd::mul(inputGain, inRight));
+        Simd::store(&out.wetGain[j], Simd::load(&settled.wetGain[j]));
+    }
+}
+
 // Sweep positions of both channels and their places in the table.
-inline void positionStage(const RunSource& src, int at, RunValues& out)
+inline void positionStage(const RunSource& src, const float* stereoOffset, int at, RunValues& out)
 {
     for (int j = at; j < at + sliceLength; j += width) {
         const F left = wrapCycle(Simd::load(src.sweep + j));
-        const F right = wrapCycle(fraction(Simd::add(left, Simd::load(&out.stereoOffset[j]))));
+        const F right = wrapCycle(fraction(Simd::add(left, Simd::load(stereoOffset + j))));
         const F x[2] = {Simd::mul(left, Simd::set(128.0f)), Simd::mul(right, Simd::set(128.0f))};
         for (int ch = 0; ch < 2; ++ch) {
             Simd::store(&out.tablePosition[ch][j], x[ch]);
@@ -168,7 +192,8 @@ inline void positionStage(const RunSource& src, int at, RunValues& out)
 
 // Sweep shape by linear interpolation in the table, note, and the coefficient
 // of one channel.
-inline void coefficientStage(const mydsp& d, int ch, int at, RunValues& out)
+inline void coefficientStage(const mydsp& d, const float* noteBase, const float* noteSpan, int ch,
+                             int at, RunValues& out)
 {
     const F one = Simd::set(1.0f);
     for (int j = at; j < at + sliceLength; j += width) {
@@ -177,9 +202,11 @@ inline void coefficientStage(const mydsp& d, int ch, int at, RunValues& out)
         Simd::lookupPairs(VornaPhaserDspDetail::sweepPairs, &out.tableIndex[ch][j], value, step);
         const F t = Simd::toFloat(Simd::loadInt(&out.tableIndex[ch][j]));
         const F shape = Simd::madd(Simd::sub(x, t), step, value);
-        const F note =
-            Simd::madd(Simd::load(&out.noteSpan[j]), shape, Simd::load(&out.noteBase[j]));
-        const F e = exp2Approx(Simd::mul(note, Simd::set(0.083333336f)));
+        const F note = Simd::madd(Simd::load(noteSpan + j), shape, Simd::load(noteBase + j));
+        // The note smoothers only ever blend their targets (at most 115) with
+        // 0, and shape stays in [0, 1], so note / 12 stays within [-12, 14]:
+        // the clamp of exp2Approx would never act.
+        const F e = exp2Within(Simd::mul(note, Simd::set(0.083333336f)));
         // Keeps every section's pole inside the unit circle; NaN passes unchanged.
         Simd::store(&out.single[ch][j],
                     Simd::min(Simd::set(coefficientLimit),
@@ -202,6 +229,21 @@ inline void poleStage(int at, RunValues& out)
         Simd::store(&out.pole[j], p);
         Simd::store(&out.feedbackGain[j], feedbackGain);
         Simd::store(&out.feedbackMemoryGain[j], Simd::mul(feedbackGain, Simd::sub(p, one)));
+    }
+}
+
+// What the pole stage leaves for a settled run: the coefficients side by side.
+inline void settledPoleStage(const mydsp& d, int at, RunValues& out)
+{
+    const SettledRun& settled = d.settledRun;
+    for (int j = at; j < at + sliceLength; j += width) {
+        const F cLeft = Simd::load(&out.single[0][j]), cRight = Simd::load(&out.single[1][j]);
+        Simd::storeInterleaved(&out.coefficient[j][0], cLeft, cRight);
+        Simd::storeInterleaved(&out.coefficientSquared[j][0], Simd::mul(cLeft, cLeft),
+                               Simd::mul(cRight, cRight));
+        Simd::store(&out.pole[j], Simd::load(&settled.pole[j]));
+        Simd::store(&out.feedbackGain[j], Simd::load(&settled.feedbackGain[j]));
+        Simd::store(&out.feedbackMemoryGain[j], Simd::load(&settled.feedbackMemoryGain[j]));
     }
 }
 
@@ -239,39 +281,6 @@ inline void outputStage(const RunValues& run, int at, int n, float* outLeft, flo
     }
 }
 
-// The stages of a whole run, each over all its slices before the next begins,
-// so that every stage finds its inputs long done. `steps(n)` is called between
-// them to run the next n recursion steps of the current run: runLength in all.
-// The buffer still holds the run before the current one, whose outputs, if
-// `finished` is not null, are written slice by slice before it is refilled.
-template <typename Steps>
-inline void prepareRun(const mydsp& d, const CallValues& v, const RunSource& src, RunValues& out,
-                       float* finishedLeft, float* finishedRight, Steps&& steps)
-{
-    constexpr int share = runLength / (4 * (runLength / sliceLength));
-    static_assert(share == 2, "the steps between the stages add up to a run");
-    for (int at = 0; at < runLength; at += sliceLength) {
-        if (finishedLeft != nullptr)
-            outputStage(out, at, runLength, finishedLeft, finishedRight);
-        smootherStage(d, v, src, at, out);
-        steps(share);
-    }
-    for (int at = 0; at < runLength; at += sliceLength) {
-        positionStage(src, at, out);
-        steps(share);
-    }
-    for (int at = 0; at < runLength; at += sliceLength) {
-        coefficientStage(d, 0, at, out);
-        steps(share / 2);
-        coefficientStage(d, 1, at, out);
-        steps(share / 2);
-    }
-    for (int at = 0; at < runLength; at += sliceLength) {
-        poleStage(at, out);
-        steps(share);
-    }
-}
-
 // The smoothers after n steps of a run, from the same closed forms.
 Smoothed advance(const mydsp& d, const CallValues& v, const Smoothed& s, int n)
 {
@@ -289,6 +298,93 @@ Smoothed advance(const mydsp& d, const CallValues& v, const Smoothed& s, int n)
     e.depthB =
         power * s.depthB + v.depthBGain * (d.depthRamp[n] * s.depthA + d.depthSum[n] * v.depthAIn);
     return e;
+}
+
+// Whether a run from these smoothers would find its values in d.settledRun.
+inline bool settledRunFits(const mydsp& d, const CallValues& v, const Smoothed& start)
+{
+    static_assert(sizeof(Smoothed) == sizeof d.settledStart && sizeof(CallValues) % 4 == 0,
+                  "compared bit for bit, without padding");
+    return d.settledValid && d.reuseSettledRuns &&
+           __builtin_memcmp(&start, d.settledStart, sizeof start) == 0 &&
+           __builtin_memcmp(&v, &d.settledValues, sizeof v) == 0;
+}
+
+// Keeps the values of a computed run whose smoothers started at their fixed
+// point, so that every following run finds them.
+inline void keepSettledRun(mydsp& d, const CallValues& v, const Smoothed& start,
+                           const RunValues& run)
+{
+    SettledRun& settled = d.settledRun;
+    for (int j = 0; j < runLength; j += width) {
+        Simd::store(&settled.stereoOffset[j], Simd::load(&run.stereoOffset[j]));
+        Simd::store(&settled.noteBase[j], Simd::load(&run.noteBase[j]));
+        Simd::store(&settled.noteSpan[j], Simd::load(&run.noteSpan[j]));
+        Simd::store(&settled.inputGain[j], Simd::load(&run.inputGain[j]));
+        Simd::store(&settled.wetGain[j], Simd::load(&run.wetGain[j]));
+        Simd::store(&settled.pole[j], Simd::load(&run.pole[j]));
+        Simd::store(&settled.feedbackGain[j], Simd::load(&run.feedbackGain[j]));
+        Simd::store(&settled.feedbackMemoryGain[j], Simd::load(&run.feedbackMemoryGain[j]));
+    }
+    __builtin_memcpy(d.settledStart, &start, sizeof start);
+    d.settledValues = v;
+    d.settledValid = true;
+}
+
+// The stages of a whole run, each over all its slices before the next begins,
+// so that every stage finds its inputs long done. `steps(n)` is called between
+// them to run the next n recursion steps of the current run: runLength in all.
+// The buffer still holds the run before the current one, whose outputs, if
+// `finished` is not null, are written slice by slice before it is refilled.
+// A settled run takes the smoothers' values, and the pole's, from d.settledRun.
+template <bool settled, typename Steps>
+inline void prepareStages(const mydsp& d, const CallValues& v, const RunSource& src, RunValues& out,
+                          float* finishedLeft, float* finishedRight, Steps&& steps)
+{
+    constexpr int share = runLength / (4 * (runLength / sliceLength));
+    static_assert(share == 2, "the steps between the stages add up to a run");
+    const float* const stereoOffset = settled ? d.settledRun.stereoOffset : out.stereoOffset;
+    const float* const noteBase = settled ? d.settledRun.noteBase : out.noteBase;
+    const float* const noteSpan = settled ? d.settledRun.noteSpan : out.noteSpan;
+    for (int at = 0; at < runLength; at += sliceLength) {
+        if (finishedLeft != nullptr)
+            outputStage(out, at, runLength, finishedLeft, finishedRight);
+        if (settled)
+            settledInputStage(d, src, at, out);
+        else
+            smootherStage(d, v, src, at, out);
+        steps(share);
+    }
+    for (int at = 0; at < runLength; at += sliceLength) {
+        positionStage(src, stereoOffset, at, out);
+        steps(share);
+    }
+    for (int at = 0; at < runLength; at += sliceLength) {
+        coefficientStage(d, noteBase, noteSpan, 0, at, out);
+        steps(share / 2);
+        coefficientStage(d, noteBase, noteSpan, 1, at, out);
+        steps(share / 2);
+    }
+    for (int at = 0; at < runLength; at += sliceLength) {
+        if (settled)
+            settledPoleStage(d, at, out);
+        else
+            poleStage(at, out);
+        steps(share);
+    }
+}
+
+// True when the run took its values from d.settledRun.
+template <typename Steps>
+inline bool prepareRun(const mydsp& d, const CallValues& v, const RunSource& src, RunValues& out,
+                       float* finishedLeft, float* finishedRight, Steps&& steps)
+{
+    const bool settled = settledRunFits(d, v, src.start);
+    if (settled)
+        prepareStages<true>(d, v, src, out, finishedLeft, finishedRight, steps);
+    else
+        prepareStages<false>(d, v, src, out, finishedLeft, finishedRight, steps);
+    return settled;
 }
 
 // Both channels' filters, left in lane 0 and right in lane 1.
@@ -411,7 +507,7 @@ void processKernel(mydsp& d, const CallValues& v, const float* inLeft, const flo
                          d.depthB,       d.activeGain, d.dryGain, d.wetGain};
     int n = count < runLength ? static_cast<int>(count) : runLength;
     sourceRun(src, padded, inLeft, inRight, sweep, 0, n);
-    prepareRun(d, v, src, runs[0], nullptr, nullptr, [](int) {});
+    bool settled[2] = {prepareRun(d, v, src, runs[0], nullptr, nullptr, [](int) {}), false};
 
     for (int32_t start = 0, index = 0;; start += runLength, index ^= 1) {
         RunValues& current = runs[index];
@@ -420,7 +516,13 @@ void processKernel(mydsp& d, const CallValues& v, const float* inLeft, const flo
         float* const finishedLeft = start > 0 ? outLeft + start - runLength : nullptr;
         float* const finishedRight = start > 0 ? outRight + start - runLength : nullptr;
         // Smoothers at the start of the next run; only the last run can be short.
+        // Where a whole run brings them back to where it started, they are at
+        // their fixed point and the run's values hold for every run after it.
+        const Smoothed runStart = src.start;
         src.start = advance(d, v, src.start, n);
+        if (!settled[index] && n == runLength && d.reuseSettledRuns &&
+            __builtin_memcmp(&src.start, &runStart, sizeof runStart) == 0)
+            keepSettledRun(d, v, runStart, current);
         const int32_t next = start + runLength;
         if (next >= count) {
             for (int at = 0; finishedLeft != nullptr && at < runLength; at += sliceLength)
@@ -434,10 +536,11 @@ void processKernel(mydsp& d, const CallValues& v, const float* inLeft, const flo
         n = count - next < runLength ? static_cast<int>(count - next) : runLength;
         sourceRun(src, padded, inLeft, inRight, sweep, next, n);
         int done = 0;
-        prepareRun(d, v, src, other, finishedLeft, finishedRight, [&](int steps) {
-            recursionSteps(state, current, done, done + steps, d);
-            done += steps;
-        });
+        settled[index ^ 1] =
+            prepareRun(d, v, src, other, finishedLeft, finishedRight, [&](int steps) {
+                recursionSteps(state, current, done, done + steps, d);
+                done += steps;
+            });
         guardRunaway(state, d);
     }
 

@@ -243,6 +243,7 @@ void VornaPhaserDsp::init(float sampleRate)
 
     fillSmootherTables(d);
     d.callValuesValid = false;
+    d.settledValid = false;
     d.kernel = chooseKernel();
     d.clearState();
 }

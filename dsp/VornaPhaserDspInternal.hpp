@@ -55,6 +55,23 @@ struct CallValues
     float poleScale;  // -2 pi / rate * log2(e): p = 2^(cutoff * poleScale)
 };
 
+// The per-sample values of a run that depend on the smoothers alone. The
+// smoothers never quite reach their targets: each stops a few hundred ulp short,
+// where a run's closed form maps its start onto itself (after 1 to 2 s). From
+// then on every run repeats these values bit for bit, so they are kept from the
+// first such run instead of being computed again.
+struct SettledRun
+{
+    float stereoOffset[runLength];
+    float noteBase[runLength]; // noteLow - 69
+    float noteSpan[runLength]; // noteHigh - noteLow
+    float inputGain[runLength];
+    float wetGain[runLength];
+    float pole[runLength];
+    float feedbackGain[runLength];
+    float feedbackMemoryGain[runLength];
+};
+
 } // namespace VornaPhaserDspDetail
 
 class mydsp;
@@ -119,6 +136,16 @@ public:
     VornaPhaserDspDetail::CallValues callValues = {};
     float callParameters[VornaPhaserDsp::NumActives] = {};
     bool callValuesValid = false;
+
+    // A settled run's values and what they follow from: the smoothers at the
+    // run's start (in the order of the signal state above) and the call values.
+    // Init makes them stale, as they depend on the rate and the kernel.
+    VornaPhaserDspDetail::SettledRun settledRun;
+    float settledStart[9] = {};
+    VornaPhaserDspDetail::CallValues settledValues = {};
+    bool settledValid = false;
+    // Tests turn this off to compare settled runs with computed ones.
+    bool reuseSettledRuns = true;
 
     // How often a channel's loop was found running away and cleared; for tests.
     uint32_t runawayResets = 0;

@@ -1,6 +1,8 @@
 // The engine's cost per stereo frame at 48 kHz for 64, 256 and 1024-frame
 // blocks: each kernel this machine can run, and the plain per-sample loop of
-// the same equations for comparison.
+// the same equations for comparison. Nanoseconds, and cycles of the core's
+// clock as measured here. The controls stay put and the timing starts long
+// after the smoothers have settled, as in a session without automation.
 #include "dsp/VornaPhaserDsp.hpp"
 #include "dsp/VornaPhaserDspInternal.hpp"
 #include "dsp/simd/FloatingPointMode.hpp"
@@ -33,11 +35,38 @@ struct Signals
     }
 };
 
+// The core's clock in GHz, from chains of dependent additions (one cycle each
+// on every processor this runs on; the empty asm keeps each one in place). A
+// virtual machine's time-stamp counter and its nominal clock need not be the
+// core's, and the clock moves with the machine's load, so it is taken just
+// before each timing. The fastest of many short chains is one that nothing
+// interrupted.
+double coreClockGhz()
+{
+    double fastestNs = 1e30;
+    uint64_t x = 0;
+    for (int round = 0; round < 500; ++round) {
+        const auto begin = std::chrono::steady_clock::now();
+        for (int i = 0; i < 25000; ++i) {
+            for (int k = 0; k < 4; ++k) {
+                x += 1;
+                asm volatile("" : "+r"(x));
+            }
+        }
+        const double ns =
+            std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - begin)
+                .count();
+        fastestNs = std::min(fastestNs, ns);
+    }
+    return 100000.0 / fastestNs;
+}
+
 // Times the loop itself and reports nanoseconds per stereo frame as a plain
-// number (a rate counter would print it as seconds).
+// number (a rate counter would print it as seconds), and the same in cycles.
 template <typename Process>
 void timeFrames(benchmark::State& state, int64_t frames, Process&& process)
 {
+    const double ghz = coreClockGhz();
     const auto begin = std::chrono::steady_clock::now();
     for (auto _ : state) {
         process();
@@ -45,8 +74,10 @@ void timeFrames(benchmark::State& state, int64_t frames, Process&& process)
     }
     const double elapsedNs =
         std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - begin).count();
-    state.counters["ns_per_frame"] =
+    const double nsPerFrame =
         elapsedNs / (static_cast<double>(state.iterations()) * static_cast<double>(frames));
+    state.counters["ns_per_frame"] = nsPerFrame;
+    state.counters["cycles_per_frame"] = nsPerFrame * ghz;
 }
 
 void engine(benchmark::State& state, VornaPhaserDspDetail::KernelChoice choice)
@@ -64,6 +95,11 @@ void engine(benchmark::State& state, VornaPhaserDspDetail::KernelChoice choice)
     VornaPhaserDspDetail::setKernelChoice(VornaPhaserDspDetail::KernelChoice::automatic);
     // The caller (the plugin) runs the engine with denormals flushed.
     const VornaSimd::ScopedFloatingPointMode<VornaSimd::Denormals::flushedToZero> flushToZero;
+    // Three seconds first: the smoothers settle within two.
+    for (int pass = 0; pass < 3; ++pass)
+        for (size_t at = 0; at + frames <= s.left.size(); at += frames)
+            dsp.process(&s.left[at], &s.right[at], &s.sweep[at], &s.outLeft[at], &s.outRight[at],
+                        frames);
     size_t at = 0;
     timeFrames(state, frames, [&] {
         if (at + frames > s.left.size())

@@ -421,6 +421,54 @@ TEST_P(Engine, NewRateGivesWhatAFreshEngineGives)
     EXPECT_EQ(out.right, expected.right);
 }
 
+// Once the smoothers stop moving, each run reuses the values of the first run
+// that started where they stopped. The output must be what computing every run
+// gives: settled, while a control moves away and back (the same call values
+// again, the smoothers elsewhere), after a clear, and at block lengths that
+// split runs.
+TEST_P(Engine, SettledRunsGiveWhatComputedRunsGive)
+{
+    const double rate = 44100;
+    const size_t n = static_cast<size_t>(5.5 * rate);
+    const std::vector<float> left = Signals::noise(n, 21), right = Signals::noise(n, 22);
+    const std::vector<float> sweep = Signals::triangle(n, 0.7, rate);
+    // From each of these seconds on: the mix, or a clear (mix < 0).
+    const struct
+    {
+        double at;
+        float mix;
+    } events[] = {{0, 50}, {2, 80}, {2.2, 50}, {3.8, -1}};
+    for (size_t block : {32, 256, 100}) {
+        SCOPED_TRACE("blocks of " + std::to_string(block));
+        Stereo out[2];
+        for (bool reuse : {false, true}) {
+            VornaPhaserDsp dsp;
+            dsp.setParameter(5, 90);
+            dsp.init(static_cast<float>(rate));
+            dspOf(dsp).reuseSettledRuns = reuse;
+            Stereo& o = out[reuse ? 1 : 0];
+            for (size_t e = 0; e < std::size(events); ++e) {
+                // Settled by the end of the first and third stretch and of the whole.
+                EXPECT_EQ(dspOf(dsp).settledValid, reuse && e >= 1) << e;
+                if (events[e].mix < 0)
+                    dsp.clear();
+                else
+                    dsp.setParameter(4, events[e].mix);
+                const auto from = static_cast<ptrdiff_t>(events[e].at * rate);
+                const auto to = e + 1 < std::size(events)
+                                    ? static_cast<ptrdiff_t>(events[e + 1].at * rate)
+                                    : static_cast<ptrdiff_t>(n);
+                const Stereo part = run(dsp, {left.begin() + from, left.begin() + to},
+                                        {right.begin() + from, right.begin() + to},
+                                        {sweep.begin() + from, sweep.begin() + to}, block);
+                o.left.insert(o.left.end(), part.left.begin(), part.left.end());
+                o.right.insert(o.right.end(), part.right.begin(), part.right.end());
+            }
+        }
+        EXPECT_TRUE(out[0].left == out[1].left && out[0].right == out[1].right);
+    }
+}
+
 TEST_P(Engine, RecoversFromNonFiniteInput)
 {
     for (float bad : {std::numeric_limits<float>::quiet_NaN(),
