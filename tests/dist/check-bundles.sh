@@ -74,8 +74,8 @@ for arch in $archs; do
                 *) echo "-rw-r--r-- 0/0 $path" ;;
             esac
         fi
-    done | LC_ALL=C sort)
-    listing=$(tar -tvzf "$archive" | awk '{ print $1, $2, $NF }' | LC_ALL=C sort)
+    done | LC_ALL=C sort -k 3)
+    listing=$(tar -tvzf "$archive" | awk '{ print $1, $2, $NF }' | LC_ALL=C sort -k 3)
     [ "$listing" = "$expected" ] || fail "$arch archive holds:
 $listing
 where the install rules of $build give:
