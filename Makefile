@@ -1,5 +1,8 @@
 # Thin wrapper over CMake. The usual LV2 packaging variables apply:
 #   make install PREFIX=/usr DESTDIR=/tmp/pkg
+# (LV2DIR, $(PREFIX)/lib/lv2 by default, is the bundles' folder itself). What
+# installs is what the build's CMake install rules install, so the same build
+# folder also installs with: cmake --install build --prefix /usr.
 # CPPFLAGS, CXXFLAGS and LDFLAGS from the environment or the command line reach
 # every compile and link when a build folder is first configured; BUILD_TYPE=None
 # leaves optimisation to them alone. Without BUILD_TYPE a build folder keeps the
@@ -34,16 +37,31 @@ else
 DEPS_CMD := scripts/install-deps
 endif
 
+# TESTING=ON or OFF sets CMake's BUILD_TESTING: whether the build folder also
+# builds the tests and benchmarks, which need GTest, Google Benchmark, lilv and
+# the hosts. A folder that a plain make creates builds the bundles (and the
+# vorna-sweep tool) alone, which needs only the compiler, CMake, pkg-config,
+# lv2-dev and libsndfile; make test and make bench turn the tests on, and the
+# folder keeps them, as it keeps its build type.
+TESTING ?=
+KEEP_TESTING = $(if $(TESTING),-DBUILD_TESTING=$(TESTING),$(if $(wildcard $(BUILD)/CMakeCache.txt),,-DBUILD_TESTING=OFF))
+
 .PHONY: all deps build test test-hardened demo bench fuzz cross-test dist-bundles dist-test install install-user uninstall uninstall-user clean format
 
 all: build
 
+# The packages of a plain make; the head of scripts/install-deps names the tiers.
 deps:
-	@$(DEPS_CMD)
+	@$(DEPS_CMD) --build
 
+# $(call build_with,TIER,BUILD_TESTING option): the packages of that tier of
+# scripts/install-deps, then $(BUILD) configured and built. Each target that
+# builds installs its own tier, so that one make run with several targets
+# (make demo test) gives each what it needs.
 # A run as root in a user's clone leaves the build folder to root; one line then
 # says so, where CMake would print a hundred lines of "Permission denied".
-build: deps
+define build_with
+	@$(DEPS_CMD) $(1)
 	@for f in $(BUILD) $(BUILD)/CMakeCache.txt; do \
 		if [ -e "$$f" ] && ! [ -w "$$f" ]; then \
 			echo "make: $$f belongs to $$(stat -c %U "$$f"), not to you (made by a run as root?)" >&2; \
@@ -51,33 +69,41 @@ build: deps
 			exit 1; \
 		fi; \
 	done
-	@cmake -S . -B $(BUILD) $(if $(BUILD_TYPE),-DCMAKE_BUILD_TYPE=$(BUILD_TYPE)) $(CMAKE_OPTS) >/dev/null
+	@cmake -S . -B $(BUILD) $(if $(BUILD_TYPE),-DCMAKE_BUILD_TYPE=$(BUILD_TYPE)) $(2) $(CMAKE_OPTS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
+endef
+
+build:
+	$(call build_with,--build,$(KEEP_TESTING))
 
 # The tests run real hosts, Ardour among them, which a build alone does not need.
-test: DEPS_CMD += --host-tests
-test: build
+test:
+	$(call build_with,--host-tests,-DBUILD_TESTING=ON)
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 # The suite as Debian builds packages: its full hardening flags, build type None.
-test-hardened: DEPS_CMD += --host-tests
-test-hardened: deps
+test-hardened:
+	@$(DEPS_CMD) --host-tests
 	@eval "$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)" && \
 	  $(MAKE) --no-print-directory test BUILD=build-hardened BUILD_TYPE=None SKIP_DEPS=1 && \
 	  tests/packaging/check-flags.sh build-hardened
 
-demo: build
+# The bundle and the vorna-sweep tool, run through lv2file and drawn by sox.
+demo:
+	$(call build_with,--demo,$(KEEP_TESTING))
 	@scripts/demo $(BUILD)
 
-bench: DEPS_CMD += --bench
-bench: build
+bench:
+	$(call build_with,--bench,-DBUILD_TESTING=ON)
 	@scripts/bench $(BUILD)
 
 # Fuzzes the phaser's LV2 boundary for FUZZ_SECONDS and Vorna sweep's for
 # SWEEP_FUZZ_SECONDS, each from its committed seeds (kept read-only: new inputs
 # go to work copies inside $(FUZZ_BUILD)).
-fuzz: deps
-	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ -DVORNA_FUZZ=ON >/dev/null
+fuzz:
+	@$(DEPS_CMD) --tests
+	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ -DVORNA_FUZZ=ON \
+		-DBUILD_TESTING=ON >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target vorna-fuzz-lv2 vorna-fuzz-sweep
 	@scripts/fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
 	@scripts/fuzz $(FUZZ_BUILD) $(SWEEP_FUZZ_SECONDS) sweep
@@ -85,31 +111,28 @@ fuzz: deps
 # The whole suite, demo included, for another processor under qemu-user, in
 # build-$(ARCH): ARCH=arm64 (Cortex-A53), armhf (Cortex-A7) or nehalem (this
 # x86-64 build on a processor without AVX2).
-cross-test: DEPS_CMD += --cross $(ARCH)
-cross-test: deps
+cross-test:
+	@$(DEPS_CMD) --cross $(ARCH)
 	@scripts/cross-test $(ARCH) $(JOBS)
 
 # Binary bundles for users, one archive per processor in $(DIST); each
 # builds in build-dist/ARCH. dist-test unpacks and loads them, here and in a
 # Debian 11 root of each processor (cached in ~/.cache/vorna/roots).
-dist-bundles: DEPS_CMD += --dist
-dist-bundles: deps
+dist-bundles:
+	@$(DEPS_CMD) --dist
 	@JOBS=$(JOBS) scripts/dist-bundles $(DIST) $(DIST_ARCHS)
 
 dist-test: dist-bundles
 	@tests/dist/check-bundles.sh $(DIST) $(DIST_ARCHS)
 
-# Both bundles: the phaser and Vorna sweep, side by side.
+# Both bundles, the phaser and Vorna sweep, side by side: what the build's
+# install rules install (scripts/install-bundles), into LV2DIR under DESTDIR.
+# Nothing is built here, so that an install as root leaves the build alone.
 install:
-	@test -f $(BUILD)/$(BUNDLE)/manifest.ttl && test -f $(BUILD)/$(SWEEP_BUNDLE)/manifest.ttl || { echo "run 'make' first"; exit 1; }
-	install -d $(DESTDIR)$(LV2DIR)/$(BUNDLE) $(DESTDIR)$(LV2DIR)/$(SWEEP_BUNDLE)
-	cd $(BUILD)/$(BUNDLE) && install -m 644 manifest.ttl vorna-phaser-stereo-ext.ttl $(DESTDIR)$(LV2DIR)/$(BUNDLE)/ && install -m 755 vorna-phaser-stereo-ext.so $(DESTDIR)$(LV2DIR)/$(BUNDLE)/
-	cd $(BUILD)/$(SWEEP_BUNDLE) && install -m 644 manifest.ttl vorna-sweep.ttl $(DESTDIR)$(LV2DIR)/$(SWEEP_BUNDLE)/ && install -m 755 vorna-sweep.so $(DESTDIR)$(LV2DIR)/$(SWEEP_BUNDLE)/
+	@scripts/install-bundles $(BUILD) $(DESTDIR)$(LV2DIR)
 
 install-user: build
-	install -d $(USERLV2)/$(BUNDLE) $(USERLV2)/$(SWEEP_BUNDLE)
-	cd $(BUILD)/$(BUNDLE) && install -m 644 manifest.ttl vorna-phaser-stereo-ext.ttl $(USERLV2)/$(BUNDLE)/ && install -m 755 vorna-phaser-stereo-ext.so $(USERLV2)/$(BUNDLE)/
-	cd $(BUILD)/$(SWEEP_BUNDLE) && install -m 644 manifest.ttl vorna-sweep.ttl $(USERLV2)/$(SWEEP_BUNDLE)/ && install -m 755 vorna-sweep.so $(USERLV2)/$(SWEEP_BUNDLE)/
+	@scripts/install-bundles $(BUILD) $(USERLV2)
 
 uninstall:
 	rm -rf $(DESTDIR)$(LV2DIR)/$(BUNDLE) $(DESTDIR)$(LV2DIR)/$(SWEEP_BUNDLE)

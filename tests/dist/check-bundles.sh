@@ -1,6 +1,7 @@
 #!/bin/sh
 # Checks the archives scripts/dist-bundles wrote as a user meets them: each one
-# unpacks into ~/.lv2 as the two bundle folders alone, each module needs only
+# unpacks into ~/.lv2 as the bundle folders alone, holding what the install rules
+# of its build folder (build-dist/ARCH) install and nothing else, each module needs only
 # the C library and libgcc_s (no newer glibc than scripts/dist-arch.sh and the
 # README state) and exports only its entry points, and lilv finds, instantiates and runs both plugins: natively,
 # and under qemu-user on the oldest processor the archive is for (the only way
@@ -14,8 +15,14 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 dist=${1:-dist}
 [ $# -gt 0 ] && shift
 archs=${*:-x86_64 aarch64 armhf}
-phaser=vorna-phaser-stereo-ext.lv2
-sweep=vorna-sweep.lv2
+# The entry points each module exports, and nothing else.
+exports() {
+    case $1 in
+        vorna-phaser-stereo-ext.so) echo lv2_descriptor lv2_generate_ttl ;;
+        vorna-sweep.so) echo lv2_descriptor ;;
+        *) return 1 ;;
+    esac
+}
 
 . "$root/scripts/dist-arch.sh"
 
@@ -52,30 +59,36 @@ for arch in $archs; do
     archive=$1
     echo "check-bundles: $(basename "$archive")"
 
-    # The bundle folders and their three files each, nothing else, owned by nobody
-    # in particular.
-    listing=$(tar -tvzf "$archive" | awk '{ print $1, $2, $NF }')
-    expected="drwxr-xr-x 0/0 $phaser/
--rw-r--r-- 0/0 $phaser/manifest.ttl
--rwxr-xr-x 0/0 $phaser/vorna-phaser-stereo-ext.so
--rw-r--r-- 0/0 $phaser/vorna-phaser-stereo-ext.ttl
-drwxr-xr-x 0/0 $sweep/
--rw-r--r-- 0/0 $sweep/manifest.ttl
--rwxr-xr-x 0/0 $sweep/vorna-sweep.so
--rw-r--r-- 0/0 $sweep/vorna-sweep.ttl"
+    # The bundle folders and their files as the install rules of the archive's
+    # build folder lay them out, nothing else, owned by nobody in particular;
+    # modules executable, the rest read-only.
+    build=$root/build-dist/$arch
+    [ -f "$build/cmake_install.cmake" ] || fail "no build folder $build; run 'make dist-bundles'"
+    "$root/scripts/install-bundles" "$build" "$work/installed-$arch" >/dev/null
+    expected=$(cd "$work/installed-$arch" && find . -mindepth 1 | sed 's|^\./||' | while read -r path; do
+        if [ -d "$path" ]; then
+            echo "drwxr-xr-x 0/0 $path/"
+        else
+            case $path in
+                *.so) echo "-rwxr-xr-x 0/0 $path" ;;
+                *) echo "-rw-r--r-- 0/0 $path" ;;
+            esac
+        fi
+    done | LC_ALL=C sort -k 3)
+    listing=$(tar -tvzf "$archive" | awk '{ print $1, $2, $NF }' | LC_ALL=C sort -k 3)
     [ "$listing" = "$expected" ] || fail "$arch archive holds:
-$listing"
+$listing
+where the install rules of $build give:
+$expected"
 
     home=$work/$arch
     mkdir -p "$home/.lv2"
     tar -C "$home/.lv2" -xzf "$archive"
     # Each module with the entry points it alone exports.
-    for entry in "$phaser/vorna-phaser-stereo-ext.so lv2_descriptor lv2_generate_ttl" \
-        "$sweep/vorna-sweep.so lv2_descriptor"; do
+    for so in "$home"/.lv2/*.lv2/*.so; do
+        entry_points=$(exports "${so##*/}") || fail "$arch ${so##*/}: no entry points known for it"
         # shellcheck disable=SC2086
-        set -- $entry
-        so=$home/.lv2/$1
-        shift
+        set -- $entry_points
         machine=$(readelf -h "$so" | sed -n 's/^ *Machine: *//p')
         [ "$machine" = "$dist_machine" ] || fail "$arch $so is for $machine"
         for lib in $(dist_needed "$so"); do
@@ -95,9 +108,8 @@ $listing"
     done
     # Every archive carries the same descriptions: the phaser's written by its own
     # module, Vorna sweep's as committed.
-    if [ "$arch" != x86_64 ] && [ -d "$work/x86_64/.lv2/$phaser" ]; then
-        for ttl in $phaser/manifest.ttl $phaser/vorna-phaser-stereo-ext.ttl $sweep/manifest.ttl \
-            $sweep/vorna-sweep.ttl; do
+    if [ "$arch" != x86_64 ] && [ -d "$work/x86_64/.lv2" ]; then
+        for ttl in $(cd "$work/x86_64/.lv2" && find . -name '*.ttl' | sed 's|^\./||'); do
             cmp "$work/x86_64/.lv2/$ttl" "$home/.lv2/$ttl" || fail "$arch $ttl differs from the x86_64 one"
         done
     fi

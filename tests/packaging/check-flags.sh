@@ -2,25 +2,27 @@
 # Checks that a build folder was built with the packager's flags as given in the
 # environment: every word of CPPFLAGS and CXXFLAGS on every compile line, with
 # no optimisation level of the build's own after the packager's, every word of
-# LDFLAGS on each module's link line (the phaser's and Vorna sweep's), and the
-# linker's hardening in each module.
+# LDFLAGS on the link line of each module that the install rules install (the
+# phaser's and Vorna sweep's), and the linker's hardening in each module.
 #   CPPFLAGS=... CXXFLAGS=... LDFLAGS=... tests/packaging/check-flags.sh BUILD_DIR
+# The compile lines come from compile_commands.json. The link lines come from
+# the build itself, whatever its generator (Makefiles or Ninja): the modules are
+# linked again with cmake --build --verbose, which prints each command it runs.
+# That leaves the build as it was, since a link gives the same module each time.
 set -eu
+root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:?usage: check-flags.sh BUILD_DIR}
 commands=$build/compile_commands.json
-# Each module's link line and file.
-modules="lv2/CMakeFiles/vorna_module.dir/link.txt:vorna-phaser-stereo-ext.lv2/vorna-phaser-stereo-ext.so
-sweep/CMakeFiles/vorna_sweep_module.dir/link.txt:vorna-sweep.lv2/vorna-sweep.so"
 
 fail() {
     echo "check-flags: $*" >&2
     exit 1
 }
 
-for file in "$commands" $(echo "$modules" | sed "s|^|$build/|; s|:|\n$build/|"); do
-    [ -f "$file" ] || fail "$build is not a complete build: no $file"
-done
+[ -f "$commands" ] || fail "$build is not a complete build: no $commands"
 [ -n "${CPPFLAGS:-}${CXXFLAGS:-}${LDFLAGS:-}" ] || fail "no CPPFLAGS, CXXFLAGS or LDFLAGS to check"
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/vorna-check-flags.XXXXXX")
+trap 'rm -rf "$tmp"' EXIT INT TERM
 
 lines=$(grep -c '"command":' "$commands")
 [ "$lines" -gt 0 ] || fail "no compile commands in $commands"
@@ -36,16 +38,38 @@ if [ -n "$wanted" ]; then
     done
 fi
 
-for entry in $modules; do
-    link=$build/${entry%%:*} module=$build/${entry#*:}
+# Each module as installed, found in the build folder's bundle of the same name.
+"$root/scripts/install-bundles" "$build" "$tmp/lv2" >/dev/null
+modules=$(cd "$tmp/lv2" && find . -name '*.so' | sed 's|^\./||' | sort)
+[ -n "$modules" ] || fail "$build installs no module"
+for module in $modules; do
+    [ -f "$build/$module" ] || fail "$build is not a complete build: no $build/$module"
+    rm -f "$build/$module"
+done
+cmake --build "$build" --target vorna_bundles --verbose >"$tmp/link.log" 2>&1 || {
+    cat "$tmp/link.log" >&2
+    fail "the bundles of $build do not build again"
+}
+count=0
+for module in $modules; do
+    # The one command with this module after -o (Makefiles write its path from the
+    # target's folder, Ninja from the build folder).
+    link=$(awk -v m="$module" '{ for (i = 1; i < NF; i++) if ($i == "-o" && ($(i + 1) == m ||
+        substr($(i + 1), length($(i + 1)) - length(m)) == "/" m)) { print; next } }' "$tmp/link.log")
+    [ "$(printf '%s\n' "$link" | grep -c .)" -eq 1 ] || fail "no single link line for $module in:
+$(cat "$tmp/link.log")"
     for word in ${LDFLAGS:-}; do
-        grep -q -F -- " $word " "$link" || fail "'$word' is not on the link line of $module"
+        case " $link " in
+            *" $word "*) ;;
+            *) fail "'$word' is not on the link line of $module: $link" ;;
+        esac
     done
     case " ${LDFLAGS:-} " in
-        *-z,now*) readelf -d "$module" | grep -q 'BIND_NOW' || fail "$module binds lazily" ;;
+        *-z,now*) readelf -d "$build/$module" | grep -q 'BIND_NOW' || fail "$module binds lazily" ;;
     esac
     case " ${LDFLAGS:-} " in
-        *-z,relro*) readelf -l -W "$module" | grep -q 'GNU_RELRO' || fail "$module has no RELRO segment" ;;
+        *-z,relro*) readelf -l -W "$build/$module" | grep -q 'GNU_RELRO' || fail "$module has no RELRO segment" ;;
     esac
+    count=$((count + 1))
 done
-echo "check-flags: $lines compile lines and both modules' link lines carry the packager's flags"
+echo "check-flags: $lines compile lines and the link lines of $count modules carry the packager's flags"

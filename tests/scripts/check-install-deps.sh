@@ -124,6 +124,31 @@ done
 has err "    apt-get update && apt-get install --no-install-recommends $every_package" ||
     fail "no line to run as root"
 
+# A plain make builds the bundles with the build's own packages; the demo adds
+# its two programs. Neither asks for what only the tests are built with.
+for tier in build demo; do
+    run "not root, no sudo, $tier only" 1000 none up no --$tier
+    for p in g++ make cmake pkg-config lv2-dev libsndfile1-dev; do
+        has queried "$p" || fail "$p is not checked"
+    done
+    for p in sox lv2file; do
+        if [ $tier = demo ]; then
+            has queried "$p" || fail "$p is not checked"
+        else
+            ! has queried "$p" || fail "a plain build asks for $p"
+        fi
+    done
+    for p in libgtest-dev libbenchmark-dev liblilv-dev lilv-utils clang jalv ardour; do
+        ! has queried "$p" || fail "$tier asks for $p, which only the tests need"
+    done
+    has err "    apt-get update && apt-get install --no-install-recommends $every_package" ||
+        fail "no line to run as root"
+done
+
+run "unknown option" 0 all up no --everything
+[ "$status" -eq 2 ] || fail "exit $status for an unknown option"
+has err "unknown option '--everything'" || fail "the option is not named"
+
 run "not root, sudo" 1000 none up yes
 [ "$status" -eq 0 ] || fail "exit $status"
 has out "through sudo" || fail "does not say it uses sudo"

@@ -1,0 +1,57 @@
+# How every LV2 module of the project is built and installed.
+#
+#   vorna_add_lv2_module(TARGET
+#       BUNDLE vorna-sweep.lv2       the bundle folder, in the build folder and installed
+#       OUTPUT_NAME vorna-sweep      the module's file name, without .so
+#       EXPORT_MAP vorna-sweep.map   version script naming the entry points
+#       SOURCES ...                  sources or $<TARGET_OBJECTS:...> of the module
+#       TURTLE manifest.ttl ...)     the Turtle files that sit in the bundle folder
+#
+# The module lands in ${CMAKE_BINARY_DIR}/BUNDLE, where hosts find it beside its
+# Turtle files (copied or generated there by the caller), and installs into
+# ${LV2_INSTALL_DIR}/BUNDLE with them. The vorna_bundles target builds every
+# bundle and nothing else.
+#
+# Every module exports its entry points alone, not even weak template instances
+# of the C++ library, and a symbol missing from it fails the link rather than
+# the host's dlopen. Compiled objects from other targets get hidden visibility
+# from CMAKE_CXX_VISIBILITY_PRESET at the top level; the version script holds
+# the line for whatever is linked in.
+function(vorna_add_lv2_module target)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "BUNDLE;OUTPUT_NAME;EXPORT_MAP" "SOURCES;TURTLE")
+    foreach(required BUNDLE OUTPUT_NAME EXPORT_MAP SOURCES TURTLE)
+        if(NOT arg_${required})
+            message(FATAL_ERROR "vorna_add_lv2_module(${target}): ${required} is missing")
+        endif()
+    endforeach()
+    set(bundle_dir ${CMAKE_BINARY_DIR}/${arg_BUNDLE})
+    get_filename_component(export_map ${arg_EXPORT_MAP} ABSOLUTE)
+
+    add_library(${target} MODULE ${arg_SOURCES})
+    set_target_properties(${target} PROPERTIES
+        OUTPUT_NAME ${arg_OUTPUT_NAME}
+        PREFIX ""
+        LIBRARY_OUTPUT_DIRECTORY ${bundle_dir}
+        LINK_DEPENDS ${export_map}
+        CXX_VISIBILITY_PRESET hidden
+        VISIBILITY_INLINES_HIDDEN ON
+    )
+    target_link_options(${target} PRIVATE
+        -Wl,--version-script=${export_map}
+        -Wl,--no-undefined
+        -Wl,-z,defs
+    )
+    if(VORNA_STATIC_RUNTIME)
+        # libstdc++ inside, the exception unwinder from the system's libgcc_s: GCC
+        # 12's static unwinder asks for glibc 2.35 (_dl_find_object). Dropping the
+        # unused sections of the runtime also drops their calls into the C
+        # library, some of which only its newest versions have.
+        target_link_options(${target} PRIVATE -static-libstdc++ -Wl,--gc-sections)
+    endif()
+
+    set(destination ${LV2_INSTALL_DIR}/${arg_BUNDLE})
+    install(TARGETS ${target} LIBRARY DESTINATION ${destination})
+    list(TRANSFORM arg_TURTLE PREPEND ${bundle_dir}/)
+    install(FILES ${arg_TURTLE} DESTINATION ${destination})
+    add_dependencies(vorna_bundles ${target})
+endfunction()

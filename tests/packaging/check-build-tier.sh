@@ -1,0 +1,57 @@
+#!/bin/sh
+# A plain make builds both bundles on a machine with only the build's own
+# packages: the compiler, CMake, pkg-config, lv2-dev and libsndfile. A fresh
+# build folder is configured as the Makefile's plain make does (BUILD_TESTING
+# off) with the test packages out of sight: CMake may not find GTest or Google
+# Benchmark, and pkg-config answers for lv2 and sndfile alone. Then it builds,
+# and installs the same bundle files as the full build BUILD_DIR, with the same
+# Turtle files.
+#   check-build-tier.sh SOURCE_DIR BUILD_DIR
+set -eu
+src=$1
+build=$(cd "$2" && pwd)
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/vorna-check-tier.XXXXXX")
+trap 'rm -rf "$tmp"' EXIT INT TERM
+
+fail() {
+    echo "check-build-tier: $*" >&2
+    exit 1
+}
+
+# pkg-config that knows only the build's packages; what else is asked for is logged.
+real=$(command -v pkg-config) || fail "no pkg-config"
+cat >"$tmp/pkg-config" <<WRAPPER
+#!/bin/sh
+for arg; do
+    case \$arg in
+        -*) ;;
+        lv2 | sndfile) ;;
+        *) echo "\$arg" >>"$tmp/refused"; echo "Package \$arg was not found" >&2; exit 1 ;;
+    esac
+done
+exec "$real" "\$@"
+WRAPPER
+chmod +x "$tmp/pkg-config"
+
+if ! env -u CMAKE_BUILD_TYPE cmake -S "$src" -B "$tmp/build" -DBUILD_TESTING=OFF \
+    -DPKG_CONFIG_EXECUTABLE="$tmp/pkg-config" -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
+    -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON >"$tmp/configure.log" 2>&1; then
+    cat "$tmp/configure.log" >&2
+    fail "configuring without the test packages fails"
+fi
+[ ! -s "$tmp/refused" ] || fail "the build asks pkg-config for: $(sort -u "$tmp/refused" | tr '\n' ' ')"
+cmake --build "$tmp/build" -j "${JOBS:-2}" >"$tmp/build.log" 2>&1 || {
+    cat "$tmp/build.log" >&2
+    fail "the build without the test packages fails"
+}
+"$src/scripts/install-bundles" "$tmp/build" "$tmp/lv2" >/dev/null
+"$src/scripts/install-bundles" "$build" "$tmp/full" >/dev/null
+files=$(cd "$tmp/lv2" && find . | sort)
+[ "$files" = "$(cd "$tmp/full" && find . | sort)" ] || fail "the build tier installs:
+$files
+where the full build installs:
+$(cd "$tmp/full" && find . | sort)"
+for ttl in $(cd "$tmp/lv2" && find . -name '*.ttl'); do
+    cmp "$tmp/full/$ttl" "$tmp/lv2/$ttl" || fail "the build tier's $ttl differs"
+done
+echo "check-build-tier: the bundles build with lv2 and sndfile alone:" $(cd "$tmp/lv2" && ls)

@@ -1,0 +1,55 @@
+#!/bin/sh
+# The bundles as packagers and users install them: cmake --install with a prefix
+# and DESTDIR, make install with PREFIX and DESTDIR or LV2DIR, and make uninstall.
+# Each installed LV2 folder must hold the build folder's bundles file for file
+# and nothing else, and lilv must find the same plugins there as in the build.
+#   check-install.sh SOURCE_DIR BUILD_DIR
+set -eu
+src=$1
+build=$(cd "$2" && pwd)
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/vorna-check-install.XXXXXX")
+trap 'rm -rf "$tmp"' EXIT INT TERM
+
+fail() {
+    echo "check-install: $*" >&2
+    exit 1
+}
+
+# The bundle folders of the build, as hosts load them in the other tests.
+mkdir "$tmp/built"
+for bundle in "$build"/*.lv2; do
+    [ -d "$bundle" ] && ln -s "$bundle" "$tmp/built/${bundle##*/}"
+done
+set -- "$tmp"/built/*.lv2
+[ -d "$1" ] || fail "no bundle in $build"
+plugins=$(LV2_PATH=$tmp/built lv2ls)
+echo "$plugins" | grep -qx 'http://vorna-audio.org/lv2/vorna-phaser-stereo-ext' ||
+    fail "lilv does not find the phaser in $build: $plugins"
+
+# same LV2_FOLDER HOW: the folder holds exactly the built bundles, and lilv
+# finds the same plugins in it.
+same() {
+    installed=$(cd "$1" && find . -type f | sort)
+    built=$(cd "$tmp/built" && find -L . -type f | sort)
+    [ "$installed" = "$built" ] || fail "$2 installs:
+$installed
+where the build holds:
+$built"
+    for file in $built; do
+        cmp "$tmp/built/$file" "$1/$file" || fail "$2 installs another $file"
+    done
+    found=$(LV2_PATH=$1 lv2ls)
+    [ "$found" = "$plugins" ] || fail "lilv finds $found in what $2 installs, not $plugins"
+}
+
+DESTDIR=$tmp/cmake cmake --install "$build" --prefix /usr >/dev/null
+same "$tmp/cmake/usr/lib/lv2" "cmake --install --prefix /usr"
+
+make -s -C "$src" install BUILD="$build" PREFIX=/usr DESTDIR="$tmp/make" >/dev/null
+same "$tmp/make/usr/lib/lv2" "make install PREFIX=/usr"
+make -s -C "$src" install BUILD="$build" LV2DIR=/opt/lv2 DESTDIR="$tmp/make" >/dev/null
+same "$tmp/make/opt/lv2" "make install LV2DIR=/opt/lv2"
+make -s -C "$src" uninstall LV2DIR=/opt/lv2 DESTDIR="$tmp/make" >/dev/null
+left=$(cd "$tmp/make/opt/lv2" && find . -mindepth 1)
+[ -z "$left" ] || fail "make uninstall leaves: $left"
+echo "check-install: cmake --install and make install both install $(echo "$plugins" | wc -l) plugins"
