@@ -13,7 +13,7 @@ using Pair = VornaSimd::SsePair;
 
 namespace VornaPhaserDspDetail {
 
-// Audio thread; no allocation.
+// Audio class; no allocation.
 void processBaseline(mydsp& dsp, const CallValues& values, const float* inLeft,
                      const float* inRight, const float* sweep, float* outLeft, float* outRight,
                      int32_t count)

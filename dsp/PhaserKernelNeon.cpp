@@ -16,7 +16,7 @@ using Pair = VornaSimd::NeonPair;
 
 namespace VornaPhaserDspDetail {
 
-// Audio thread; no allocation.
+// Audio class; no allocation.
 void processNeon(mydsp& dsp, const CallValues& values, const float* inLeft, const float* inRight,
                  const float* sweep, float* outLeft, float* outRight, int32_t count)
 {

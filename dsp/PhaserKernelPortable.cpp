@@ -15,7 +15,7 @@ using Pair = VornaSimd::PortablePair;
 
 namespace VornaPhaserDspDetail {
 
-// Audio thread; no allocation.
+// Audio class; no allocation.
 void processPortable(mydsp& dsp, const CallValues& values, const float* inLeft,
                      const float* inRight, const float* sweep, float* outLeft, float* outRight,
                      int32_t count)

@@ -207,16 +207,18 @@ bool mydsp::stateIsFinite() const noexcept
     return bad == 0;
 }
 
-// Main thread; allocates the DSP object (may throw std::bad_alloc).
+// Instantiation class or not a host call (the generator); allocates the DSP
+// object (may throw std::bad_alloc).
 VornaPhaserDsp::VornaPhaserDsp() : fDsp(new mydsp) {}
 
-// Main thread; frees the DSP object.
+// Instantiation class or not a host call (the generator); frees the DSP object.
 VornaPhaserDsp::~VornaPhaserDsp()
 {
     delete fDsp;
 }
 
-// Main thread; no allocation. The first call in the process fills the shape table.
+// Instantiation class; no allocation. The first call in the process fills the
+// shape table.
 void VornaPhaserDsp::init(float sampleRate)
 {
     fillSweepTableOnce();
@@ -248,13 +250,13 @@ void VornaPhaserDsp::init(float sampleRate)
     d.clearState();
 }
 
-// Audio or main thread; no allocation.
+// Audio or instantiation class; no allocation.
 void VornaPhaserDsp::clear()
 {
     dspOf(*this).clearState();
 }
 
-// Audio thread; no allocation, no system calls.
+// Audio class; no allocation, no system calls.
 void VornaPhaserDsp::process(const float* inLeft, const float* inRight, const float* sweep,
                              float* outLeft, float* outRight, int32_t count)
 {
@@ -286,7 +288,7 @@ void VornaPhaserDsp::process(const float* inLeft, const float* inRight, const fl
         d.clearState();
 }
 
-// Any thread; no allocation.
+// Any class; no allocation.
 float VornaPhaserDsp::getParameter(uint32_t index) const
 {
     const mydsp& d = dspOf(*this);
@@ -310,7 +312,7 @@ float VornaPhaserDsp::getParameter(uint32_t index) const
     }
 }
 
-// Any thread between process calls; no allocation.
+// Any class between process calls; no allocation.
 void VornaPhaserDsp::setParameter(uint32_t index, float value)
 {
     mydsp& d = dspOf(*this);
@@ -338,13 +340,13 @@ void VornaPhaserDsp::setParameter(uint32_t index, float value)
     }
 }
 
-// Any thread; no allocation.
+// Any class; no allocation.
 float VornaPhaserDsp::getBypass() const
 {
     return dspOf(*this).bypass;
 }
 
-// Any thread; no allocation.
+// Any class; no allocation.
 float VornaPhaserDsp::getBypassMeter() const
 {
     return dspOf(*this).bypassMeter;

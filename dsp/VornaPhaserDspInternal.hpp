@@ -153,9 +153,9 @@ public:
     // Chosen by init from what the processor offers.
     VornaPhaserDspDetail::Kernel kernel = nullptr;
 
-    // Any thread; no allocation.
+    // Any class; no allocation.
     void clearState() noexcept;
-    // Audio thread; no allocation. True when every signal state value is finite.
+    // Audio class; no allocation. True when every signal state value is finite.
     bool stateIsFinite() const noexcept;
 };
 
@@ -164,7 +164,7 @@ namespace VornaPhaserDspDetail {
 // Every kernel computes the equations sample for sample; they differ only in
 // the instructions they may use. Which of them a build has depends on the
 // target processor (dsp/CMakeLists.txt): the portable one always, baseline and
-// fma on x86-64, neon on 64-bit and 32-bit Arm. Audio thread; no allocation.
+// fma on x86-64, neon on 64-bit and 32-bit Arm. Audio class; no allocation.
 void processPortable(mydsp& dsp, const CallValues& values, const float* inLeft,
                      const float* inRight, const float* sweep, float* outLeft, float* outRight,
                      int32_t count);
@@ -183,7 +183,7 @@ extern float sweepPairs[128][2];
 // Which kernel later init calls choose. Automatic is the product's only setting:
 // the widest kernel that this build has and this processor runs. The others let
 // tests and benchmarks measure each kernel; one that cannot run here gives the
-// automatic choice. Any thread; no allocation.
+// automatic choice. Any class; no allocation.
 enum class KernelChoice
 {
     automatic,
@@ -195,19 +195,19 @@ enum class KernelChoice
 void setKernelChoice(KernelChoice choice) noexcept;
 
 // Whether this build has the kernel and this processor (and its operating
-// system) can run it. Any thread; no allocation.
+// system) can run it. Any class; no allocation.
 bool kernelAvailable(KernelChoice choice) noexcept;
 
-// The kernel that init stores for the current choice. Any thread; no allocation.
+// The kernel that init stores for the current choice. Any class; no allocation.
 Kernel chooseKernel() noexcept;
 
-// The choice that names a kernel, automatic for none. Any thread; no allocation.
+// The choice that names a kernel, automatic for none. Any class; no allocation.
 KernelChoice kernelChoiceOf(Kernel kernel) noexcept;
 
 // e^x correctly rounded to float, for the poles init() derives from the rate
 // (-208 < x < 0). In place of libm's expf, whose current version is glibc 2.27's,
 // newer than binary bundles for older systems may ask for; it also differs from
-// it where expf itself is a unit off. Any thread; no allocation.
+// it where expf itself is a unit off. Any class; no allocation.
 float poleExp(float x) noexcept;
 
 // The DSP object behind an engine, for inspection by tests.

@@ -46,7 +46,7 @@ struct Result
 
 } // namespace
 
-// Main thread, allocates.
+// Instantiation class, allocates.
 int main()
 {
     // Peers from the system's LV2 folder, ours straight from this build's bundle.

@@ -44,7 +44,7 @@ struct Signals
 };
 
 // `frames` of the benchmarks' inputs: noise on the left and right, and Vorna's
-// rising 0.5 Hz sweep on the third input. Main thread, allocates.
+// rising 0.5 Hz sweep on the third input. Instantiation class, allocates.
 inline Signals makeSignals(size_t frames)
 {
     Signals signals;
@@ -102,7 +102,7 @@ private:
 class Runner
 {
 public:
-    // Main thread, allocates. On failure ok() is false and `problem` says why.
+    // Instantiation class, allocates. On failure ok() is false and `problem` says why.
     Runner(const LilvPlugin* plugin, const Candidate& candidate, LilvWorld* world,
            const LV2_Feature* const* features, UridMap& urids, std::string& problem)
         : fSequenceType(urids.urid(LV2_ATOM__Sequence)), fChunkType(urids.urid(LV2_ATOM__Chunk))
@@ -157,7 +157,7 @@ public:
         }
     }
 
-    // Main thread.
+    // Instantiation class.
     ~Runner()
     {
         if (fInstance != nullptr) {
@@ -172,7 +172,7 @@ public:
     bool ok() const { return fInstance != nullptr; }
 
     // One pass over the first `frames` of the signals in blocks of `block`
-    // frames; returns the frames run (whole blocks only). Main thread (the
+    // frames; returns the frames run (whole blocks only). Audio class (the
     // measured loop), no allocation.
     size_t pass(Signals& signals, uint32_t block, size_t frames)
     {
@@ -193,7 +193,7 @@ public:
 
 private:
     // Inputs: an empty sequence. Outputs: the whole buffer offered as a chunk.
-    // Main thread, no allocation.
+    // Audio class, no allocation.
     void resetAtoms()
     {
         for (size_t k = 0; k < fAtomPorts.size(); ++k) {

@@ -50,7 +50,7 @@ const Candidate candidates[] = {
 };
 
 // The instructions `body` executes, as the counting plugin reports them; 0 when
-// it did not (not running under qemu with the plugin). Main thread.
+// it did not (not running under qemu with the plugin). Not a host call.
 uint64_t counted(const char* outFile, const std::function<void()>& body)
 {
     if (FILE* f = std::fopen(outFile, "w"))
@@ -86,7 +86,7 @@ int usage()
 
 } // namespace
 
-// Main thread, allocates.
+// Instantiation class, allocates.
 int main(int argc, char** argv)
 {
     const char* outFile = nullptr;

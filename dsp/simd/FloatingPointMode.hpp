@@ -1,7 +1,7 @@
 // For the lifetime of a scope: every floating-point exception masked, so that
 // no value a host sends can trap into a host that unmasked them, and, where
 // asked, denormal numbers treated as zero; then the processor's floating-point
-// control state exactly as it was. Audio thread; no allocation, no system calls.
+// control state exactly as it was. Any class; no allocation, no system calls.
 #pragma once
 
 #include <cstdint>

@@ -56,7 +56,7 @@ using UridMap = Support::UridMap;
 class Instance
 {
 public:
-    // Main thread, allocates.
+    // Instantiation class, allocates.
     Instance(double sampleRate, uint32_t maxFrames) : fMaxFrames(maxFrames)
     {
         for (auto& b : fAudio)
@@ -82,7 +82,7 @@ public:
     Instance(const Instance&) = delete;
     Instance& operator=(const Instance&) = delete;
 
-    // Audio thread, no allocation.
+    // Audio class, no allocation.
     void connectAll()
     {
         for (uint32_t p = 0; p < 5; ++p)
@@ -90,13 +90,13 @@ public:
         for (uint32_t i = 0; i < controlCount; ++i)
             connect(enable + i, &fControls[i]);
     }
-    // Audio thread, no allocation: output buffers become the input buffers.
+    // Audio class, no allocation: output buffers become the input buffers.
     void connectInPlace()
     {
         connect(outLeft, fAudio[inLeft].data());
         connect(outRight, fAudio[inRight].data());
     }
-    // Audio thread, no allocation.
+    // Audio class, no allocation.
     void connect(uint32_t port, void* where)
     {
         if (port == outLeft || port == outRight)
@@ -106,7 +106,7 @@ public:
 
     void activate() { descriptor()->activate(fHandle); }
     void deactivate() { descriptor()->deactivate(fHandle); }
-    // Audio thread, no allocation. Under valgrind every output sample must be
+    // Audio class, no allocation. Under valgrind every output sample must be
     // defined after the block (a no-op otherwise).
     void run(uint32_t frames)
     {

@@ -16,9 +16,9 @@ struct Counts
 // allocator over for itself); lock counting works everywhere.
 bool seesAllocations() noexcept;
 
-// Main thread, no allocation: starts counting on the calling thread.
+// Not a host call, no allocation: starts counting on the calling thread.
 void enter() noexcept;
-// Main thread, no allocation: stops counting and returns what happened since enter().
+// Not a host call, no allocation: stops counting and returns what happened since enter().
 Counts leave() noexcept;
 
 // Runs body with counting on and adds what it did to total.

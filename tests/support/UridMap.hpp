@@ -33,7 +33,7 @@ public:
     UridMap(const UridMap&) = delete;
     UridMap& operator=(const UridMap&) = delete;
 
-    // Any thread, no allocation. 0 for no URI, a full table or a URI too long to keep.
+    // Any class, no allocation. 0 for no URI, a full table or a URI too long to keep.
     LV2_URID urid(const char* uri) noexcept
     {
         if (fMode == Mode::allZero || uri == nullptr)

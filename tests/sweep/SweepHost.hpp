@@ -48,7 +48,7 @@ enum Plugin : uint32_t
 constexpr float tempoSync = 0.0f;
 constexpr float freeRun = 1.0f;
 
-// Main thread, allocates: loads the module once; aborts when it is missing or
+// Instantiation class, allocates: loads the module once; aborts when it is missing or
 // does not hold exactly the two plugins.
 inline const LV2_Descriptor* descriptor(Plugin plugin = audioPlugin)
 {
@@ -103,7 +103,7 @@ struct Event
 class Instance
 {
 public:
-    // Main thread, allocates. sequenceCapacity: the atom buffer's size in bytes,
+    // Instantiation class, allocates. sequenceCapacity: the atom buffer's size in bytes,
     // told to the plugin through buf-size:sequenceSize when tell is set.
     Instance(double sampleRate, uint32_t maxFrames, uint32_t sequenceCapacity = 4096,
              bool tell = true, Plugin plugin = audioPlugin)
@@ -149,7 +149,7 @@ public:
     void activate() { fDescriptor->activate(fHandle); }
     void deactivate() { fDescriptor->deactivate(fHandle); }
 
-    // Audio thread, no allocation: an empty sequence, ready for positions.
+    // Audio class, no allocation: an empty sequence, ready for positions.
     void clearEvents()
     {
         lv2_atom_forge_set_buffer(&fForge, reinterpret_cast<uint8_t*>(fSequence.data()),
@@ -157,7 +157,7 @@ public:
         lv2_atom_forge_sequence_head(&fForge, &fFrame, 0);
     }
 
-    // Audio thread, no allocation: appends a position at frame `at` of the next block.
+    // Audio class, no allocation: appends a position at frame `at` of the next block.
     void addPosition(int64_t at, const Position& p)
     {
         lv2_atom_forge_frame_time(&fForge, at);
@@ -185,7 +185,7 @@ public:
         lv2_atom_forge_pop(&fForge, &fObject);
     }
 
-    // Audio thread, no allocation: runs one block, then empties the sequence
+    // Audio class, no allocation: runs one block, then empties the sequence
     // (a host hands over a fresh one every block).
     void run(uint32_t frames)
     {
@@ -193,7 +193,7 @@ public:
         clearEvents();
     }
 
-    // Main thread, allocates: runs `total` frames in blocks of `block`, passing
+    // Not a host call, allocates: runs `total` frames in blocks of `block`, passing
     // each event in the block it falls into, and returns the output.
     std::vector<float> render(uint64_t total, uint32_t block, const std::vector<Event>& events = {})
     {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-// Main thread, allocates: `frames` samples at 48 kHz of vorna-sweep with these
+// Not a host call, allocates: `frames` samples at 48 kHz of vorna-sweep with these
 // arguments; empty when the tool or the file failed.
 inline std::vector<float> toolOutput(const std::string& arguments, uint64_t frames)
 {
