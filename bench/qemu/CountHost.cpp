@@ -3,7 +3,9 @@
 // plugin of this folder (scripts/bench-arm starts it). Counts are exact and repeat
 // from run to run, where time under emulation means nothing. Each figure is
 // (count of 2M frames - count of M frames) / M, each count over a fresh
-// instance, so instantiation, first calls and start-up cancel.
+// instance, so instantiation, first calls and start-up cancel. Each instance
+// first runs 4 s uncounted, so that the counts are of the steady state a session
+// without automation runs in: our smoothers come to rest within 2 s.
 //   vorna-count-host --out FILE --peers LV2DIR --label TEXT
 //                    [--calf-target RATIO] [--sweep-target INSTRUCTIONS]
 // FILE is the counting plugin's `out` file; LV2DIR holds the peers built for
@@ -169,6 +171,8 @@ int main(int argc, char** argv)
                     usable[k] = false;
                     break;
                 }
+                for (int warm = 0; warm < 2; ++warm)
+                    runner.pass(signals, blockSizes[b], 2 * halfFrames);
                 counts[times - 1] = counted(
                     outFile, [&] { runner.pass(signals, blockSizes[b], times * halfFrames); });
             }
@@ -189,9 +193,10 @@ int main(int argc, char** argv)
             processed = processed || signals.outputs[c][i] != signals.inputs[c][i];
         }
 
-    std::printf("(count of %zu frames - count of %zu) / %zu, instructions per frame of the "
-                "plugin's own width (stereo: a left and a right sample)\n",
-                2 * halfFrames, halfFrames, halfFrames);
+    std::printf("(count of %zu frames - count of %zu) / %zu, after %zu frames uncounted, "
+                "instructions per frame of the plugin's own width (stereo: a left and a right "
+                "sample)\n",
+                2 * halfFrames, halfFrames, halfFrames, 4 * halfFrames);
     std::printf("%-32s %-7s", "plugin", "frame");
     for (const uint32_t block : blockSizes) {
         char head[16];
