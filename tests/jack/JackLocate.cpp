@@ -23,6 +23,8 @@
 //
 // Exit status: 0 match, 1 failure, 2 mismatch in a run that had xruns (which come
 // from the machine, so the caller may run it again).
+#include "tests/jack/JackClient.hpp"
+
 #include <jack/jack.h>
 #include <jack/transport.h>
 
@@ -255,18 +257,6 @@ struct Checker
             ++wrong;
     }
 };
-
-jack_client_t* openClient(const char* name, const std::string& server)
-{
-    jack_status_t status{};
-    jack_client_t* client = jack_client_open(
-        name, jack_options_t(JackNoStartServer | JackServerName | JackUseExactName), &status,
-        server.c_str());
-    if (client == nullptr)
-        std::fprintf(stderr, "cannot open JACK client '%s' on server '%s' (status 0x%x)\n", name,
-                     server.c_str(), unsigned(status));
-    return client;
-}
 
 // Connects jalv's port `from`, trying until it works: jalv registers its ports
 // before it activates its client, and JACK connects no port of an inactive one.

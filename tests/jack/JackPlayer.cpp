@@ -13,6 +13,8 @@
 //
 // Exit status: 0 match, 1 failure, 2 mismatch in a run that had xruns (which come
 // from the machine, so the caller may run it again).
+#include "tests/jack/JackClient.hpp"
+
 #include <jack/jack.h>
 #include <sndfile.h>
 
@@ -126,18 +128,6 @@ int countXrun(void* arg)
 {
     static_cast<Session*>(arg)->xruns.fetch_add(1, std::memory_order_relaxed);
     return 0;
-}
-
-jack_client_t* openClient(const char* name, const std::string& server)
-{
-    jack_status_t status{};
-    jack_client_t* client = jack_client_open(
-        name, jack_options_t(JackNoStartServer | JackServerName | JackUseExactName), &status,
-        server.c_str());
-    if (client == nullptr)
-        std::fprintf(stderr, "cannot open JACK client '%s' on server '%s' (status 0x%x)\n", name,
-                     server.c_str(), unsigned(status));
-    return client;
 }
 
 std::string fullName(jack_port_t* port)
