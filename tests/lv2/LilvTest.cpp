@@ -6,6 +6,7 @@
 #include "lv2/options/options.h"
 #include "lv2/urid/urid.h"
 
+#include "tests/support/LilvPorts.hpp"
 #include "tests/support/LilvWorld.hpp"
 #include "tests/support/PhaserPorts.hpp"
 #include <gtest/gtest.h>
@@ -70,45 +71,20 @@ TEST_F(Lilv, FindsThePluginInTheBuiltBundle)
 
 TEST_F(Lilv, ReadsElevenPortsWithTheirRanges)
 {
-    struct Expected
-    {
-        const char* symbol;
-        const char* kind;
-        bool input;
-        float def, min, max;
-    };
-    std::vector<Expected> expected = {
-        {"lv2_audio_in_1", LV2_CORE__AudioPort, true, NAN, NAN, NAN},
-        {"lv2_audio_in_2", LV2_CORE__AudioPort, true, NAN, NAN, NAN},
-        {"lv2_audio_in_3", LV2_CORE__AudioPort, true, NAN, NAN, NAN},
-        {"lv2_audio_out_1", LV2_CORE__AudioPort, false, NAN, NAN, NAN},
-        {"lv2_audio_out_2", LV2_CORE__AudioPort, false, NAN, NAN, NAN},
+    std::vector<LilvPorts::Expected> expected = {
+        {"lv2_audio_in_1", LV2_CORE__AudioPort, true},
+        {"lv2_audio_in_2", LV2_CORE__AudioPort, true},
+        {"lv2_audio_in_3", LV2_CORE__AudioPort, true},
+        {"lv2_audio_out_1", LV2_CORE__AudioPort, false},
+        {"lv2_audio_out_2", LV2_CORE__AudioPort, false},
     };
     for (uint32_t i = 0; i < PhaserPorts::controlCount; ++i) {
         const PhaserPorts::Control c = PhaserPorts::control(i);
         expected.push_back({c.symbol, LV2_CORE__ControlPort, true, c.def, c.min, c.max});
     }
-    ASSERT_EQ(lilv_plugin_get_num_ports(plugin), 11u);
-
-    std::vector<float> defaults(11), minimums(11), maximums(11);
-    lilv_plugin_get_port_ranges_float(plugin, minimums.data(), maximums.data(), defaults.data());
+    LilvPorts::check(world, plugin, expected);
 
     LilvNode* const inputClass = uri(LV2_CORE__InputPort);
-    LilvNode* const outputClass = uri(LV2_CORE__OutputPort);
-    for (uint32_t i = 0; i < 11; ++i) {
-        const Expected& e = expected[i];
-        const LilvPort* const port = lilv_plugin_get_port_by_index(plugin, i);
-        ASSERT_NE(port, nullptr);
-        EXPECT_STREQ(lilv_node_as_string(lilv_port_get_symbol(plugin, port)), e.symbol);
-        EXPECT_TRUE(lilv_port_is_a(plugin, port, uri(e.kind))) << e.symbol;
-        EXPECT_TRUE(lilv_port_is_a(plugin, port, e.input ? inputClass : outputClass)) << e.symbol;
-        if (!std::isnan(e.def)) {
-            EXPECT_EQ(defaults[i], e.def) << e.symbol;
-            EXPECT_EQ(minimums[i], e.min) << e.symbol;
-            EXPECT_EQ(maximums[i], e.max) << e.symbol;
-        }
-    }
-
     const LilvPort* const enabled =
         lilv_plugin_get_port_by_designation(plugin, inputClass, uri(LV2_CORE_PREFIX "enabled"));
     ASSERT_NE(enabled, nullptr);

@@ -2,6 +2,7 @@
 // reads its ports from the hand-written Turtle; and the plugin's output, fed to
 // the phaser's third input in a host chain, makes the same audio as the phaser
 // fed the vorna-sweep file.
+#include "tests/support/LilvPorts.hpp"
 #include "tests/support/LilvWorld.hpp"
 #include "tests/support/Lv2Host.hpp"
 #include "tests/support/TestHost.hpp"
@@ -121,42 +122,17 @@ TEST_F(SweepLilv, ReadsThePortsControlsAndScalePoints)
 void SweepLilv::checkPorts(const LilvPlugin* plugin, bool cv)
 {
     ASSERT_NE(plugin, nullptr);
-    struct Expected
-    {
-        const char* symbol;
-        const char* kind;
-        bool input;
-        float def, min, max;
-    };
-    const Expected expected[] = {
-        {"time", LV2_ATOM__AtomPort, true, NAN, NAN, NAN},
-        cv ? Expected{"sweep_cv", LV2_CORE__CVPort, false, NAN, NAN, NAN}
-           : Expected{"sweep", LV2_CORE__AudioPort, false, NAN, NAN, NAN},
-        {"shape", LV2_CORE__ControlPort, true, 0, 0, 3},
-        {"sync", LV2_CORE__ControlPort, true, 0, 0, 1},
-        {"beats", LV2_CORE__ControlPort, true, 4, 0.25f, 64},
-        {"rate", LV2_CORE__ControlPort, true, 0.5f, 0.01f, 20},
-        {"phase", LV2_CORE__ControlPort, true, 0, 0, 360},
-    };
-    const uint32_t count = sizeof expected / sizeof expected[0];
-    ASSERT_EQ(lilv_plugin_get_num_ports(plugin), count);
-    std::vector<float> defaults(count), minimums(count), maximums(count);
-    lilv_plugin_get_port_ranges_float(plugin, minimums.data(), maximums.data(), defaults.data());
-    for (uint32_t i = 0; i < count; ++i) {
-        const Expected& e = expected[i];
-        const LilvPort* const port = lilv_plugin_get_port_by_index(plugin, i);
-        ASSERT_NE(port, nullptr);
-        EXPECT_STREQ(lilv_node_as_string(lilv_port_get_symbol(plugin, port)), e.symbol);
-        EXPECT_TRUE(lilv_port_is_a(plugin, port, uri(e.kind))) << e.symbol;
-        EXPECT_TRUE(
-            lilv_port_is_a(plugin, port, uri(e.input ? LV2_CORE__InputPort : LV2_CORE__OutputPort)))
-            << e.symbol;
-        if (!std::isnan(e.def)) {
-            EXPECT_EQ(defaults[i], e.def) << e.symbol;
-            EXPECT_EQ(minimums[i], e.min) << e.symbol;
-            EXPECT_EQ(maximums[i], e.max) << e.symbol;
-        }
-    }
+    LilvPorts::check(world, plugin,
+                     {
+                         {"time", LV2_ATOM__AtomPort, true},
+                         cv ? LilvPorts::Expected{"sweep_cv", LV2_CORE__CVPort, false}
+                            : LilvPorts::Expected{"sweep", LV2_CORE__AudioPort, false},
+                         {"shape", LV2_CORE__ControlPort, true, 0, 0, 3},
+                         {"sync", LV2_CORE__ControlPort, true, 0, 0, 1},
+                         {"beats", LV2_CORE__ControlPort, true, 4, 0.25f, 64},
+                         {"rate", LV2_CORE__ControlPort, true, 0.5f, 0.01f, 20},
+                         {"phase", LV2_CORE__ControlPort, true, 0, 0, 360},
+                     });
 
     // Hosts find the transport input by what it supports.
     const LilvPort* const time = lilv_plugin_get_port_by_index(plugin, 0);
