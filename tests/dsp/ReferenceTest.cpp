@@ -6,6 +6,7 @@
 // loop amplifies at high depth. A kernel passes when it stays as close to the
 // exact answer as the plain loop does.
 #include "tests/support/Kernels.hpp"
+#include "tests/support/PhaserPorts.hpp"
 #include "tests/support/PhaserReference.hpp"
 #include "tests/support/Signals.hpp"
 
@@ -30,7 +31,8 @@ struct Case
     std::function<std::vector<float>(size_t, float)> sweep;
 };
 
-const Params defaults{0, 1, 75, 500, 50, 0};
+constexpr const PhaserPorts::Parameter* p = PhaserPorts::parameters;
+const Params defaults{p[0].def, p[1].def, p[2].def, p[3].def, p[4].def, p[5].def};
 
 std::vector<float> slowRamp(size_t n, float rate)
 {

@@ -12,6 +12,7 @@
 //   rate kind, feature set, options set, then a list of operations (opcode byte
 //   followed by its arguments); see decodeInstantiate and step below.
 
+#include "tests/support/PhaserPorts.hpp"
 #include "tests/support/Signals.hpp"
 #include "tests/support/UridMap.hpp"
 
@@ -55,12 +56,6 @@ constexpr uint32_t maxOptions = 8;
 // whichever is larger); twice that leaves room for rounding.
 constexpr float maxWetOutput = 4096.0f;
 
-// Declared ranges of the six control ports, in port order; the enable port first.
-struct Range
-{
-    float min, max;
-};
-constexpr Range controlRanges[6] = {{0, 1}, {0, 1}, {0, 99}, {10, 5000}, {0, 100}, {-180, 180}};
 constexpr double minCheckedRate = 8000.0;
 constexpr double maxCheckedRate = 192000.0;
 // Inputs beyond this are no audio; the chain's own arithmetic may overflow on them.
@@ -483,10 +478,11 @@ float peak(const float* buffer, uint32_t frames)
 // Before a run: whether the host still keeps to what is declared, and the input peak.
 void noteInputs(const World& w, Slot& s, uint32_t frames)
 {
-    for (uint32_t i = 0; i < 6; ++i) {
+    // Within the ranges the Turtle declares, the enable port first.
+    for (uint32_t i = 0; i < PhaserPorts::controlCount; ++i) {
         const float* const control = s.controls[i];
         if (control != nullptr &&
-            !(*control >= controlRanges[i].min && *control <= controlRanges[i].max))
+            !(*control >= PhaserPorts::control(i).min && *control <= PhaserPorts::control(i).max))
             s.checked = false;
     }
     for (uint32_t p = 0; p < 2; ++p) {

@@ -2,6 +2,8 @@
 // nothing shared with the engine: the yardstick for every kernel.
 #pragma once
 
+#include "tests/support/PhaserPorts.hpp"
+
 #include <cmath>
 #include <cstdint>
 
@@ -18,8 +20,10 @@ template <typename Real> struct Channel
 template <typename Real> struct PhaserOf
 {
     // Parameters, as the engine stores them.
-    float bypass = 0, color = 1, feedbackDepth = 75, feedbackHpfCutoff = 500, mix = 50,
-          stereoPhase = 0;
+    float bypass = PhaserPorts::parameters[0].def, color = PhaserPorts::parameters[1].def,
+          feedbackDepth = PhaserPorts::parameters[2].def,
+          feedbackHpfCutoff = PhaserPorts::parameters[3].def, mix = PhaserPorts::parameters[4].def,
+          stereoPhase = PhaserPorts::parameters[5].def;
     float bypassMeter = 0;
 
     Real rate = 1, smoothPole = 0, smoothGain = 0, dcPole = 0, depthGain = 0, invRate = 0,
