@@ -1,9 +1,9 @@
 #include "framework/PluginInternal.hpp"
-#include "tests/framework/StderrLines.hpp"
 #include "tests/framework/TestPlugin.hpp"
 #include "tests/support/AllocHook.hpp"
+#include "tests/support/StderrLines.hpp"
 
-#include "tests/framework/CreationValues.hpp"
+#include "tests/support/CreationValues.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "framework/Diagnostics.hpp"
-#include "tests/framework/StderrLines.hpp"
+#include "tests/support/StderrLines.hpp"
 
 #include <gtest/gtest.h>
 

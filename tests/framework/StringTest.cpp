@@ -1,6 +1,6 @@
 #include "framework/String.hpp"
-#include "tests/framework/StderrLines.hpp"
 #include "tests/support/AllocHook.hpp"
+#include "tests/support/StderrLines.hpp"
 
 #include <gtest/gtest.h>
 

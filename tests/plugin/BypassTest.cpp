@@ -2,7 +2,7 @@
 #include "plugin/PhaserPlugin.hpp"
 #include "tests/plugin/PhaserBlock.hpp"
 
-#include "tests/framework/CreationValues.hpp"
+#include "tests/support/CreationValues.hpp"
 
 #include <gtest/gtest.h>
 

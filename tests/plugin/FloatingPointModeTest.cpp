@@ -3,7 +3,7 @@
 #include "tests/plugin/PhaserBlock.hpp"
 #include "tests/support/FloatingPointControl.hpp"
 
-#include "tests/framework/CreationValues.hpp"
+#include "tests/support/CreationValues.hpp"
 
 #include <gtest/gtest.h>
 

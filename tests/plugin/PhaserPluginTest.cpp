@@ -2,10 +2,10 @@
 #include "framework/PluginInternal.hpp"
 #include "plugin/PhaserShared.hpp"
 #include "plugin/PluginInfo.hpp"
-#include "tests/framework/StderrLines.hpp"
 #include "tests/support/AllocHook.hpp"
+#include "tests/support/StderrLines.hpp"
 
-#include "tests/framework/CreationValues.hpp"
+#include "tests/support/CreationValues.hpp"
 
 #include <gtest/gtest.h>
 
