@@ -4,7 +4,7 @@
 // built-ins and intrinsics, so nothing with outside linkage is emitted from a
 // file compiled for a wider instruction set.
 //
-// A call is worked through in runs of 32 samples, each in two parts:
+// The stream is worked through in runs of 32 samples, each in two parts:
 //  1. Vector part: the smoothers (closed forms from init), feedback pole, sweep
 //     positions, allpass coefficients and output gains for every sample.
 //  2. Recursion part: the filters, both channels side by side in the two lanes
@@ -13,6 +13,9 @@
 // The recursion is bound by the latency of its loop-carried chain and leaves
 // most of the processor idle, so the vector part of the next run is done in
 // slices between its steps: the two overlap instead of taking turns.
+// Runs begin at init, clear or a parameter change, not at each call: a call may
+// begin or end inside a run, and every sample is computed the same way
+// whatever the calls, so the output does not depend on how they split it.
 // Sample for sample this is the engine's equations; only the rounding differs.
 
 using VornaPhaserDspDetail::CallValues;
@@ -121,8 +124,8 @@ struct RunSource
 // placed between them.
 
 // Smoothers (closed forms y(k) = power(k) y(0) + sum(k) input), gains, inputs.
-inline void smootherStage(const mydsp& d, const CallValues& v, const RunSource& src, int at,
-                          RunValues& out)
+[[gnu::always_inline]] inline void smootherStage(const mydsp& d, const CallValues& v,
+                                                 const RunSource& src, int at, RunValues& out)
 {
     const Smoothed& s = src.start;
     const F one = Simd::set(1.0f);
@@ -161,7 +164,8 @@ inline void smootherStage(const mydsp& d, const CallValues& v, const RunSource& 
 }
 
 // What the smoother stage leaves for a settled run: the inputs with its gains.
-inline void settledInputStage(const mydsp& d, const RunSource& src, int at, RunValues& out)
+[[gnu::always_inline]] inline void settledInputStage(const mydsp& d, const RunSource& src, int at,
+                                                     RunValues& out)
 {
     const SettledRun& settled = d.settledRun;
     for (int j = at; j < at + sliceLength; j += width) {
@@ -177,7 +181,8 @@ inline void settledInputStage(const mydsp& d, const RunSource& src, int at, RunV
 }
 
 // Sweep positions of both channels and their places in the table.
-inline void positionStage(const RunSource& src, const float* stereoOffset, int at, RunValues& out)
+[[gnu::always_inline]] inline void positionStage(const RunSource& src, const float* stereoOffset,
+                                                 int at, RunValues& out)
 {
     for (int j = at; j < at + sliceLength; j += width) {
         const F left = wrapCycle(Simd::load(src.sweep + j));
@@ -192,8 +197,9 @@ inline void positionStage(const RunSource& src, const float* stereoOffset, int a
 
 // Sweep shape by linear interpolation in the table, note, and the coefficient
 // of one channel.
-inline void coefficientStage(const mydsp& d, const float* noteBase, const float* noteSpan, int ch,
-                             int at, RunValues& out)
+[[gnu::always_inline]] inline void coefficientStage(const mydsp& d, const float* noteBase,
+                                                    const float* noteSpan, int ch, int at,
+                                                    RunValues& out)
 {
     const F one = Simd::set(1.0f);
     for (int j = at; j < at + sliceLength; j += width) {
@@ -215,7 +221,7 @@ inline void coefficientStage(const mydsp& d, const float* noteBase, const float*
 }
 
 // Coefficients side by side, feedback pole and gains.
-inline void poleStage(int at, RunValues& out)
+[[gnu::always_inline]] inline void poleStage(int at, RunValues& out)
 {
     const F one = Simd::set(1.0f), half = Simd::set(0.5f);
     for (int j = at; j < at + sliceLength; j += width) {
@@ -233,7 +239,7 @@ inline void poleStage(int at, RunValues& out)
 }
 
 // What the pole stage leaves for a settled run: the coefficients side by side.
-inline void settledPoleStage(const mydsp& d, int at, RunValues& out)
+[[gnu::always_inline]] inline void settledPoleStage(const mydsp& d, int at, RunValues& out)
 {
     const SettledRun& settled = d.settledRun;
     for (int j = at; j < at + sliceLength; j += width) {
@@ -254,11 +260,30 @@ inline F limitWet(F wet)
     return Simd::min(Simd::set(wetLimit), Simd::max(Simd::set(-wetLimit), wet));
 }
 
+// Samples [from, to) of a run, and where their outputs go: left and right
+// point at the places of sample `from`.
+struct Span
+{
+    int from, to;
+    float* left;
+    float* right;
+};
+
+// Whether slice [at, at + sliceLength) holds any sample of [from, to).
+inline bool sliceInSpan(int at, int from, int to)
+{
+    return at < to && at + sliceLength > from;
+}
+
 // out = in (1 - activeGain) + activeGain (wetGain wet + dryGain in) for the
-// first n samples of slice [at, at + sliceLength) of a finished run.
-inline void outputStage(const RunValues& run, int at, int n, float* outLeft, float* outRight)
+// samples of the span that fall in slice [at, at + sliceLength) of a finished
+// run; `whole` when the span is the whole run.
+template <bool whole = false>
+inline void outputStage(const RunValues& run, int at, const Span& span)
 {
     for (int j = at; j < at + sliceLength; j += width) {
+        if (!whole && (j + width <= span.from || j >= span.to))
+            continue;
         F wetLeft, wetRight;
         Simd::loadDeinterleaved(&run.wet[j][0], wetLeft, wetRight);
         wetLeft = limitWet(wetLeft);
@@ -266,23 +291,28 @@ inline void outputStage(const RunValues& run, int at, int n, float* outLeft, flo
         const F wetGain = Simd::load(&run.wetGain[j]);
         const F left = Simd::madd(wetGain, wetLeft, Simd::load(&run.dry[0][j]));
         const F right = Simd::madd(wetGain, wetRight, Simd::load(&run.dry[1][j]));
-        if (j + width <= n) {
-            Simd::store(&outLeft[j], left);
-            Simd::store(&outRight[j], right);
+        if (whole) {
+            Simd::store(&span.left[j], left);
+            Simd::store(&span.right[j], right);
+        } else if (j >= span.from && j + width <= span.to) {
+            Simd::store(&span.left[j - span.from], left);
+            Simd::store(&span.right[j - span.from], right);
         } else {
             alignas(32) float l[width], r[width];
             Simd::store(l, left);
             Simd::store(r, right);
-            for (int i = 0; j + i < n; ++i) {
-                outLeft[j + i] = l[i];
-                outRight[j + i] = r[i];
+            for (int i = 0; i < width; ++i) {
+                if (j + i >= span.from && j + i < span.to) {
+                    span.left[j + i - span.from] = l[i];
+                    span.right[j + i - span.from] = r[i];
+                }
             }
         }
     }
 }
 
 // The smoothers after n steps of a run, from the same closed forms.
-Smoothed advance(const mydsp& d, const CallValues& v, const Smoothed& s, int n)
+inline Smoothed advance(const mydsp& d, const CallValues& v, const Smoothed& s, int n)
 {
     const float power = d.smoothPower[n], sum = d.smoothSum[n];
     auto smooth = [&](float start, float input) { return power * start + sum * input; };
@@ -331,59 +361,83 @@ inline void keepSettledRun(mydsp& d, const CallValues& v, const Smoothed& start,
     d.settledValid = true;
 }
 
-// The stages of a whole run, each over all its slices before the next begins,
-// so that every stage finds its inputs long done. `steps(n)` is called between
-// them to run the next n recursion steps of the current run: runLength in all.
-// The buffer still holds the run before the current one, whose outputs, if
-// `finished` is not null, are written slice by slice before it is refilled.
-// A settled run takes the smoothers' values, and the pole's, from d.settledRun.
-template <bool settled, typename Steps>
-inline void prepareStages(const mydsp& d, const CallValues& v, const RunSource& src, RunValues& out,
-                          float* finishedLeft, float* finishedRight, Steps&& steps)
+// Where a whole run brings the smoothers back to where it started, they are
+// at their fixed point, and the run's values hold for every run after it.
+inline void keepIfSettled(mydsp& d, const CallValues& v, bool settled, int from,
+                          const Smoothed& start, const Smoothed& next, const RunValues& run)
 {
+    if (!settled && from == 0 && d.reuseSettledRuns &&
+        __builtin_memcmp(&next, &start, sizeof next) == 0)
+        keepSettledRun(d, v, start, run);
+}
+
+// The stages of a run, each over all its slices before the next begins, so
+// that every stage finds its inputs long done; slices without a sample of
+// [from, to) are left out. `steps(n)` is called between them to run the next n
+// recursion steps of the current run: runLength in all. The buffer still holds
+// the run before the current one, whose outputs, for `finished` if it has a
+// place, are written slice by slice before it is refilled. A settled run takes
+// the smoothers' values, and the pole's, from d.settledRun. `whole` when this
+// run and the finished one, if any, are whole runs: the usual case, which
+// needs no checks.
+template <bool settled, bool whole, typename Steps>
+[[gnu::always_inline]] inline void
+prepareStages(const mydsp& d, const CallValues& v, const RunSource& src, int from, int to,
+              RunValues& out, const Span& finished, Steps&& steps)
+{
+    auto sliceInSpan = [from, to](int at) { return whole || ::sliceInSpan(at, from, to); };
     constexpr int share = runLength / (4 * (runLength / sliceLength));
     static_assert(share == 2, "the steps between the stages add up to a run");
     const float* const stereoOffset = settled ? d.settledRun.stereoOffset : out.stereoOffset;
     const float* const noteBase = settled ? d.settledRun.noteBase : out.noteBase;
     const float* const noteSpan = settled ? d.settledRun.noteSpan : out.noteSpan;
     for (int at = 0; at < runLength; at += sliceLength) {
-        if (finishedLeft != nullptr)
-            outputStage(out, at, runLength, finishedLeft, finishedRight);
-        if (settled)
+        if (finished.left != nullptr)
+            outputStage<whole>(out, at, finished);
+        if (!sliceInSpan(at)) {
+        } else if (settled) {
             settledInputStage(d, src, at, out);
-        else
+        } else {
             smootherStage(d, v, src, at, out);
+        }
         steps(share);
     }
     for (int at = 0; at < runLength; at += sliceLength) {
-        positionStage(src, stereoOffset, at, out);
+        if (sliceInSpan(at))
+            positionStage(src, stereoOffset, at, out);
         steps(share);
     }
     for (int at = 0; at < runLength; at += sliceLength) {
-        coefficientStage(d, noteBase, noteSpan, 0, at, out);
+        const bool inSpan = sliceInSpan(at);
+        if (inSpan)
+            coefficientStage(d, noteBase, noteSpan, 0, at, out);
         steps(share / 2);
-        coefficientStage(d, noteBase, noteSpan, 1, at, out);
+        if (inSpan)
+            coefficientStage(d, noteBase, noteSpan, 1, at, out);
         steps(share / 2);
     }
     for (int at = 0; at < runLength; at += sliceLength) {
-        if (settled)
+        if (!sliceInSpan(at)) {
+        } else if (settled) {
             settledPoleStage(d, at, out);
-        else
+        } else {
             poleStage(at, out);
+        }
         steps(share);
     }
 }
 
 // True when the run took its values from d.settledRun.
-template <typename Steps>
-inline bool prepareRun(const mydsp& d, const CallValues& v, const RunSource& src, RunValues& out,
-                       float* finishedLeft, float* finishedRight, Steps&& steps)
+template <bool whole = false, typename Steps>
+[[gnu::always_inline]] inline bool prepareRun(const mydsp& d, const CallValues& v,
+                                              const RunSource& src, int from, int to,
+                                              RunValues& out, const Span& finished, Steps&& steps)
 {
     const bool settled = settledRunFits(d, v, src.start);
     if (settled)
-        prepareStages<true>(d, v, src, out, finishedLeft, finishedRight, steps);
+        prepareStages<true, whole>(d, v, src, from, to, out, finished, steps);
     else
-        prepareStages<false>(d, v, src, out, finishedLeft, finishedRight, steps);
+        prepareStages<false, whole>(d, v, src, from, to, out, finished, steps);
     return settled;
 }
 
@@ -394,7 +448,8 @@ struct PairState
 };
 
 // Samples [from, to) of a run through the filters.
-inline void recursionSteps(PairState& s, RunValues& run, int from, int to, const mydsp& d)
+[[gnu::always_inline]] inline void recursionSteps(PairState& s, RunValues& run, int from, int to,
+                                                  const mydsp& d)
 {
     using P = Pair::P;
     const P dcPole = Pair::set(d.dcPole);
@@ -438,47 +493,61 @@ inline void recursionSteps(PairState& s, RunValues& run, int from, int to, const
     s = PairState{inputMemory, feedbackMemory, stage0, stage1, stage2, stage3, stage4};
 }
 
-// After every run, so that a runaway is caught within 32 samples of crossing
-// runawayBoundBits: clears the loop memories of a channel above it. The input
-// high-pass has no feedback and is left alone.
-inline void guardRunaway(PairState& s, mydsp& d)
+inline bool finite(float x)
 {
-    constexpr uint32_t bound = VornaPhaserDspDetail::runawayBoundBits;
-    const int lanes = Pair::lanesAbove(s.feedbackMemory, bound) |
-                      Pair::lanesAbove(s.stage0, bound) | Pair::lanesAbove(s.stage1, bound) |
-                      Pair::lanesAbove(s.stage2, bound) | Pair::lanesAbove(s.stage3, bound) |
-                      Pair::lanesAbove(s.stage4, bound);
-    if (__builtin_expect(lanes == 0, 1))
-        return;
-    auto cleared = [lanes](Pair::P x) {
-        return Pair::make((lanes & 1) != 0 ? 0.0f : Pair::lane(x, 0),
-                          (lanes & 2) != 0 ? 0.0f : Pair::lane(x, 1));
-    };
-    s.feedbackMemory = cleared(s.feedbackMemory);
-    s.stage0 = cleared(s.stage0);
-    s.stage1 = cleared(s.stage1);
-    s.stage2 = cleared(s.stage2);
-    s.stage3 = cleared(s.stage3);
-    s.stage4 = cleared(s.stage4);
-    ++d.runawayResets;
+    uint32_t bits;
+    __builtin_memcpy(&bits, &x, sizeof bits);
+    return (bits & 0x7f800000u) != 0x7f800000u;
 }
 
-// Points a run's source at the caller's buffers, or at copies padded with 0 for
-// a short run, so that the vector part never reads past the caller's buffers.
+// At the end of every run, so that a runaway is caught within 32 samples of
+// crossing runawayBoundBits: a loop memory above it, or any value of the
+// state that is not finite, clears the whole state, the smoothers at the next
+// run's start (`next`) among it; `computed` when the run's smoothers were. One bad sample from
+// upstream must not mute the effect for good. True when it cleared.
+inline bool guardRunEnd(PairState& s, Smoothed& next, bool computed, mydsp& d)
+{
+    constexpr uint32_t bound = VornaPhaserDspDetail::runawayBoundBits;
+    constexpr uint32_t largestFinite = 0x7f7fffffu;
+    const int runaway = Pair::lanesAbove(s.feedbackMemory, bound) |
+                        Pair::lanesAbove(s.stage0, bound) | Pair::lanesAbove(s.stage1, bound) |
+                        Pair::lanesAbove(s.stage2, bound) | Pair::lanesAbove(s.stage3, bound) |
+                        Pair::lanesAbove(s.stage4, bound);
+    // A settled run's smoothers end where they began, which the end of an
+    // earlier run checked.
+    const bool smoothersFinite =
+        !computed || (finite(next.stereoOffset) & finite(next.cutoff) & finite(next.noteLow) &
+                      finite(next.noteHigh) & finite(next.depthA) & finite(next.depthB) &
+                      finite(next.activeGain) & finite(next.dryGain) & finite(next.wetGain));
+    const bool bad =
+        runaway != 0 || Pair::lanesAbove(s.inputMemory, largestFinite) != 0 || !smoothersFinite;
+    if (__builtin_expect(!bad, 1))
+        return false;
+    if (runaway != 0)
+        ++d.runawayResets;
+    const Pair::P zero = Pair::set(0.0f);
+    s = PairState{zero, zero, zero, zero, zero, zero, zero};
+    next = Smoothed{};
+    return true;
+}
+
+// Points a run's source at the caller's buffers for a whole run, or else at
+// copies padded with 0 that hold the caller's samples at run samples
+// [from, to), so that the vector part never reads past the caller's buffers.
 inline void sourceRun(RunSource& src, float (&padded)[3][runLength], const float* inLeft,
-                      const float* inRight, const float* sweep, int32_t start, int n)
+                      const float* inRight, const float* sweep, int32_t start, int from, int to)
 {
     src.left = inLeft + start;
     src.right = inRight + start;
     src.sweep = sweep + start;
-    if (n == runLength)
+    if (from == 0 && to == runLength)
         return;
     const float* sources[3] = {src.left, src.right, src.sweep};
     for (int i = 0; i < 3; ++i) {
         for (int k = 0; k < runLength; k += width)
             Simd::store(&padded[i][k], Simd::set(0.0f));
-        for (int k = 0; k < n; ++k)
-            padded[i][k] = sources[i][k];
+        for (int k = from; k < to; ++k)
+            padded[i][k] = sources[i][k - from];
     }
     src.left = padded[0];
     src.right = padded[1];
@@ -490,9 +559,7 @@ void processKernel(mydsp& d, const CallValues& v, const float* inLeft, const flo
 {
     const ChannelState& l = d.channel[0];
     const ChannelState& r = d.channel[1];
-    // The input high-pass runs on dcGain times its memory; dcGain is at least 0.5.
-    const float dcGain = d.dcGain, toMemory = dcGain != 0.0f ? 1.0f / dcGain : 0.0f;
-    PairState state{Pair::make(dcGain * l.inputMemory, dcGain * r.inputMemory),
+    PairState state{Pair::make(l.scaledInputMemory, r.scaledInputMemory),
                     Pair::make(l.feedbackMemory, r.feedbackMemory),
                     Pair::make(l.stage0, r.stage0),
                     Pair::make(l.stage1, r.stage1),
@@ -502,61 +569,100 @@ void processKernel(mydsp& d, const CallValues& v, const float* inLeft, const flo
 
     alignas(32) float padded[3][runLength];
     RunValues runs[2];
-    RunSource src;
-    src.start = Smoothed{d.stereoOffset, d.cutoff,     d.noteLow, d.noteHigh, d.depthA,
-                         d.depthB,       d.activeGain, d.dryGain, d.wetGain};
-    int n = count < runLength ? static_cast<int>(count) : runLength;
-    sourceRun(src, padded, inLeft, inRight, sweep, 0, n);
-    bool settled[2] = {prepareRun(d, v, src, runs[0], nullptr, nullptr, [](int) {}), false};
+    RunSource sources[2];
+    // The call goes on with the run the last one left unfinished, if any.
+    int from = d.runOffset > 0 && d.runOffset < runLength ? static_cast<int>(d.runOffset) : 0;
+    static_assert(sizeof(Smoothed) == sizeof d.runStart, "the smoothers in signal state order");
+    if (from == 0)
+        sources[0].start = Smoothed{d.stereoOffset, d.cutoff,     d.noteLow, d.noteHigh, d.depthA,
+                                    d.depthB,       d.activeGain, d.dryGain, d.wetGain};
+    else
+        __builtin_memcpy(&sources[0].start, d.runStart, sizeof sources[0].start);
+    int to = count < runLength - from ? from + static_cast<int>(count) : runLength;
+    // The call's sample at run sample `from`.
+    int32_t start = 0;
+    sourceRun(sources[0], padded, inLeft, inRight, sweep, start, from, to);
+    bool settled = prepareRun(d, v, sources[0], from, to, runs[0], Span{}, [](int) {});
+    // The run before the current one, whose outputs are still to be written.
+    Span finished{};
+    Smoothed end;
 
-    for (int32_t start = 0, index = 0;; start += runLength, index ^= 1) {
+    for (int index = 0;; index ^= 1) {
         RunValues& current = runs[index];
         RunValues& other = runs[index ^ 1];
-        // Outputs of the run before this one, if any, are still to be written.
-        float* const finishedLeft = start > 0 ? outLeft + start - runLength : nullptr;
-        float* const finishedRight = start > 0 ? outRight + start - runLength : nullptr;
-        // Smoothers at the start of the next run; only the last run can be short.
-        // Where a whole run brings them back to where it started, they are at
-        // their fixed point and the run's values hold for every run after it.
-        const Smoothed runStart = src.start;
-        src.start = advance(d, v, src.start, n);
-        if (!settled[index] && n == runLength && d.reuseSettledRuns &&
-            __builtin_memcmp(&src.start, &runStart, sizeof runStart) == 0)
-            keepSettledRun(d, v, runStart, current);
-        const int32_t next = start + runLength;
-        if (next >= count) {
-            for (int at = 0; finishedLeft != nullptr && at < runLength; at += sliceLength)
-                outputStage(other, at, runLength, finishedLeft, finishedRight);
-            recursionSteps(state, current, 0, n, d);
-            guardRunaway(state, d);
-            for (int at = 0; at < n; at += sliceLength)
-                outputStage(current, at, n, outLeft + start, outRight + start);
+        const RunSource& src = sources[index];
+        RunSource& nextSource = sources[index ^ 1];
+        const int32_t after = start + (to - from);
+        const Span here{from, to, outLeft + start, outRight + start};
+        if (after >= count) {
+            for (int at = 0; finished.left != nullptr && at < runLength; at += sliceLength)
+                outputStage(other, at, finished);
+            recursionSteps(state, current, from, to, d);
+            for (int at = 0; at < runLength; at += sliceLength)
+                outputStage(current, at, here);
+            if (to == runLength) {
+                end = advance(d, v, src.start, runLength);
+                keepIfSettled(d, v, settled, from, src.start, end, current);
+                guardRunEnd(state, end, !settled, d);
+                d.runOffset = 0;
+            } else {
+                d.runOffset = to;
+                __builtin_memcpy(d.runStart, &src.start, sizeof d.runStart);
+                end = advance(d, v, src.start, to);
+            }
             break;
         }
-        n = count - next < runLength ? static_cast<int>(count - next) : runLength;
-        sourceRun(src, padded, inLeft, inRight, sweep, next, n);
-        int done = 0;
-        settled[index ^ 1] =
-            prepareRun(d, v, src, other, finishedLeft, finishedRight, [&](int steps) {
-                recursionSteps(state, current, done, done + steps, d);
-                done += steps;
+        // The call goes on, so this run ends here and the next begins at its start.
+        nextSource.start = advance(d, v, src.start, runLength);
+        keepIfSettled(d, v, settled, from, src.start, nextSource.start, current);
+        const int nextTo = count - after < runLength ? static_cast<int>(count - after) : runLength;
+        sourceRun(nextSource, padded, inLeft, inRight, sweep, after, 0, nextTo);
+        int done = from;
+        bool nextSettled;
+        if (from == 0 && nextTo == runLength &&
+            (finished.left == nullptr || (finished.from == 0 && finished.to == runLength))) {
+            nextSettled =
+                prepareRun<true>(d, v, nextSource, 0, nextTo, other, finished, [&](int steps) {
+                    recursionSteps(state, current, done, done + steps, d);
+                    done += steps;
+                });
+        } else {
+            nextSettled = prepareRun(d, v, nextSource, 0, nextTo, other, finished, [&](int steps) {
+                const int until = done + steps < to ? done + steps : to;
+                if (until > done)
+                    recursionSteps(state, current, done, until, d);
+                done = until;
             });
-        guardRunaway(state, d);
+        }
+        if (done < to)
+            recursionSteps(state, current, done, to, d);
+        if (guardRunEnd(state, nextSource.start, !settled, d)) {
+            // The next run starts from the cleared state after all.
+            nextSettled = prepareRun(d, v, nextSource, 0, nextTo, other, Span{}, [](int) {});
+        }
+        finished = here;
+        from = 0;
+        to = nextTo;
+        start = after;
+        settled = nextSettled;
     }
 
-    d.stereoOffset = src.start.stereoOffset;
-    d.cutoff = src.start.cutoff;
-    d.noteLow = src.start.noteLow;
-    d.noteHigh = src.start.noteHigh;
-    d.depthA = src.start.depthA;
-    d.depthB = src.start.depthB;
-    d.activeGain = src.start.activeGain;
-    d.dryGain = src.start.dryGain;
-    d.wetGain = src.start.wetGain;
+    d.stereoOffset = end.stereoOffset;
+    d.cutoff = end.cutoff;
+    d.noteLow = end.noteLow;
+    d.noteHigh = end.noteHigh;
+    d.depthA = end.depthA;
+    d.depthB = end.depthB;
+    d.activeGain = end.activeGain;
+    d.dryGain = end.dryGain;
+    d.wetGain = end.wetGain;
+    // The input high-pass runs on dcGain times its memory; dcGain is at least 0.5.
+    const float toMemory = d.dcGain != 0.0f ? 1.0f / d.dcGain : 0.0f;
     ChannelState* channels[2] = {&d.channel[0], &d.channel[1]};
     for (int ch = 0; ch < 2; ++ch) {
         ChannelState& c = *channels[ch];
-        c.inputMemory = toMemory * Pair::lane(state.inputMemory, ch);
+        c.scaledInputMemory = Pair::lane(state.inputMemory, ch);
+        c.inputMemory = toMemory * c.scaledInputMemory;
         c.feedbackMemory = Pair::lane(state.feedbackMemory, ch);
         c.stage0 = Pair::lane(state.stage0, ch);
         c.stage1 = Pair::lane(state.stage1, ch);

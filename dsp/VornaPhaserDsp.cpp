@@ -186,25 +186,7 @@ void mydsp::clearState() noexcept
     depthA = depthB = activeGain = dryGain = wetGain = 0.0f;
     channel[0] = ChannelState{};
     channel[1] = ChannelState{};
-}
-
-bool mydsp::stateIsFinite() const noexcept
-{
-    const ChannelState& l = channel[0];
-    const ChannelState& r = channel[1];
-    const float state[] = {
-        stereoOffset, cutoff,   noteLow,  noteHigh,      depthA,           depthB,
-        activeGain,   dryGain,  wetGain,  l.inputMemory, l.feedbackMemory, l.stage0,
-        l.stage1,     l.stage2, l.stage3, l.stage4,      r.inputMemory,    r.feedbackMemory,
-        r.stage0,     r.stage1, r.stage2, r.stage3,      r.stage4};
-    uint32_t bits[sizeof state / sizeof state[0]];
-    std::memcpy(bits, state, sizeof bits);
-    // A float is NaN or infinite when all its exponent bits are set; no branch
-    // per value, so the check costs the same whatever the state holds.
-    uint32_t bad = 0;
-    for (uint32_t b : bits)
-        bad |= static_cast<uint32_t>((b & 0x7f800000u) == 0x7f800000u);
-    return bad == 0;
+    runOffset = 0;
 }
 
 // Instantiation class or not a host call (the generator); allocates the DSP
@@ -274,18 +256,12 @@ void VornaPhaserDsp::process(const float* inLeft, const float* inRight, const fl
         std::memcpy(d.callParameters, parameters, sizeof parameters);
         d.callValuesValid = true;
         d.callValues = callValuesFor(d);
+        // New targets start a new run from where the smoothers are.
+        d.runOffset = 0;
     }
 
-    const uint32_t resetsBefore = d.runawayResets;
     d.kernel(d, d.callValues, inLeft, inRight, sweep, outLeft, outRight, count);
     d.bypassMeter = d.activeGain;
-
-    // One bad sample from upstream must not mute the effect for good. A loop
-    // that ran away is cleared in full as well: an out-of-range depth held in
-    // the smoothers would otherwise keep it running away after the control is
-    // back in range.
-    if (!d.stateIsFinite() || d.runawayResets != resetsBefore)
-        d.clearState();
 }
 
 // Any class; no allocation.

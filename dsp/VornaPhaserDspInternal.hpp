@@ -23,9 +23,11 @@ constexpr float coefficientLimit = 0.99999994f;
 //   In stable use it stays below about 40 times the input's peak, so the limit
 //   leaves more than 40 dB, and a runaway is heard at about +70 dBFS at most.
 // - The loop's memories run far higher than its output (up to about 2000 times
-//   the input's peak at 48 kHz, 4600 times at 192 kHz). After each run of the
-//   kernel, a channel with a memory above 2^20 has its loop cleared, long
-//   before any value could overflow.
+//   the input's peak at 48 kHz, 4600 times at 192 kHz). At the end of each
+//   run, a memory above 2^20, long before any value could overflow, clears the
+//   whole signal state, as a value that is not finite does: the smoothers
+//   too, since an out-of-range depth held there would keep the loop running
+//   away after the control is back in range.
 constexpr float wetLimit = 4096.0f;
 // Bits of 2^20.
 constexpr uint32_t runawayBoundBits = 0x49800000u;
@@ -36,6 +38,10 @@ struct ChannelState
     float inputMemory;
     float feedbackMemory;
     float stage0, stage1, stage2, stage3, stage4;
+    // dcGain * inputMemory, the form the kernels run the input high-pass in.
+    // Kept from call to call: recomputing it from inputMemory would round
+    // differently at every call boundary.
+    float scaledInputMemory;
 };
 
 // What the kernels take from the parameters and the rate, computed at the start
@@ -131,6 +137,14 @@ public:
     float wetGain = 0.0f;
     VornaPhaserDspDetail::ChannelState channel[2] = {};
 
+    // The stream is worked through in runs of runLength samples that begin at
+    // init, clear or a parameter change, not at each call, so that the output
+    // does not depend on how the host splits its cycles. runOffset samples of
+    // the current run are done; runStart holds the smoothers at its start (in
+    // the order of the signal state above), valid while runOffset is not 0.
+    int32_t runOffset = 0;
+    float runStart[9] = {};
+
     // The call values and the parameters they were computed from, compared bit
     // for bit at each call; init makes them stale, as they depend on the rate.
     VornaPhaserDspDetail::CallValues callValues = {};
@@ -155,8 +169,6 @@ public:
 
     // Any class; no allocation.
     void clearState() noexcept;
-    // Audio class; no allocation. True when every signal state value is finite.
-    bool stateIsFinite() const noexcept;
 };
 
 namespace VornaPhaserDspDetail {

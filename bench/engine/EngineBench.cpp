@@ -1,5 +1,6 @@
-// The engine's cost per stereo frame at 48 kHz for 64, 256 and 1024-frame
-// blocks: each kernel this machine can run, and the plain per-sample loop of
+// The engine's cost per stereo frame at 48 kHz for blocks of 1 to 1024 frames
+// (hosts that split their cycles at automation points or events call with
+// short ones): each kernel this machine can run, and the plain per-sample loop of
 // the same equations for comparison. Nanoseconds, and cycles of the core's
 // clock as measured here. The controls stay put and the timing starts long
 // after the smoothers have settled, as in a session without automation.
@@ -132,7 +133,9 @@ void plainLoop(benchmark::State& state)
 // several repetitions is the figure to compare, the median says how noisy it was.
 void blocks(benchmark::internal::Benchmark* b)
 {
-    b->Arg(64)->Arg(256)->Arg(1024)->Repetitions(7)->ReportAggregatesOnly(true);
+    for (int frames : {1, 4, 16, 32, 64, 256, 1024})
+        b->Arg(frames);
+    b->Repetitions(7)->ReportAggregatesOnly(true);
     b->ComputeStatistics(
         "min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
 }

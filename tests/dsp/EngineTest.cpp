@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdio>
@@ -243,11 +244,9 @@ TEST_P(Engine, SplitBlocksAndInPlaceProcessingGiveTheSameOutput)
         at += len;
     }
     ASSERT_EQ(at, n);
-    for (size_t k = 0; k < n; ++k) {
-        EXPECT_NEAR(inL[k], expected.left[k], 1e-6f) << k;
-        EXPECT_NEAR(inR[k], expected.right[k], 1e-6f) << k;
-    }
-    EXPECT_FLOAT_EQ(split.getBypassMeter(), whole.getBypassMeter());
+    EXPECT_EQ(inL, expected.left);
+    EXPECT_EQ(inR, expected.right);
+    EXPECT_EQ(split.getBypassMeter(), whole.getBypassMeter());
 
     // In place over the same blocks is exact.
     VornaPhaserDsp inPlace;
@@ -421,6 +420,96 @@ TEST_P(Engine, NewRateGivesWhatAFreshEngineGives)
     EXPECT_EQ(out.right, expected.right);
 }
 
+// A host may split its cycles anywhere (at automation points, events, or a
+// small period), so with the controls constant the output must not depend on
+// where the calls begin and end: long enough for the smoothers to settle, at
+// depths where the loop magnifies the smallest difference, and with a
+// non-finite input sample, whose recovery must not depend on the calls either.
+TEST_P(Engine, AnyPartitionGivesTheOutputOfOneBlock)
+{
+    const double rate = 48000;
+    const size_t n = static_cast<size_t>(4 * rate);
+    const std::vector<float> left = Signals::noise(n, 31), right = Signals::noise(n, 32);
+    const std::vector<float> sweep = Signals::ramp(n, 1, rate);
+    std::vector<float> spoiled = left;
+    spoiled[n / 2 + 5] = std::numeric_limits<float>::quiet_NaN();
+
+    // Call lengths: each list repeats to the end; an empty list means random
+    // lengths from 0 to 300 (an empty call included).
+    const std::vector<std::vector<size_t>> partitions = {
+        {1},
+        {2},
+        {3},
+        {4},
+        {5},
+        {7},
+        {16},
+        {31},
+        {32},
+        {33},
+        {64},
+        {100},
+        {256},
+        {257},
+        {1000},
+        {4096},
+        {1, 31, 5, 500},
+        {},
+        {},
+    };
+    struct Case
+    {
+        float depth;
+        const std::vector<float>* left;
+    };
+    for (const Case& c : {Case{75, &left}, Case{99, &left}, Case{99, &spoiled}}) {
+        auto render = [&](VornaPhaserDsp& dsp, const std::vector<size_t>& lengths, uint32_t seed) {
+            Stereo out{std::vector<float>(n), std::vector<float>(n)};
+            Signals::Prng random{seed};
+            for (size_t at = 0, i = 0; at < n; ++i) {
+                size_t len;
+                if (lengths.empty()) {
+                    len = (random.next() >> 8) % 301;
+                } else {
+                    len = lengths[i % lengths.size()];
+                }
+                len = std::min(len, n - at);
+                dsp.process(&(*c.left)[at], &right[at], &sweep[at], &out.left[at], &out.right[at],
+                            static_cast<int32_t>(len));
+                at += len;
+            }
+            return out;
+        };
+        auto fresh = [&](VornaPhaserDsp& dsp) {
+            dsp.setParameter(2, c.depth);
+            dsp.setParameter(5, 90);
+            dsp.init(static_cast<float>(rate));
+        };
+        VornaPhaserDsp whole;
+        fresh(whole);
+        const Stereo expected = render(whole, {n}, 0);
+        for (size_t p = 0; p < partitions.size(); ++p) {
+            VornaPhaserDsp dsp;
+            fresh(dsp);
+            const Stereo out = render(dsp, partitions[p], static_cast<uint32_t>(p));
+            float largest = 0;
+            size_t first = n;
+            for (size_t k = 0; k < n; ++k) {
+                const bool same = std::memcmp(&out.left[k], &expected.left[k], 4) == 0 &&
+                                  std::memcmp(&out.right[k], &expected.right[k], 4) == 0;
+                if (!same && first == n)
+                    first = k;
+                largest = std::max({largest, std::fabs(out.left[k] - expected.left[k]),
+                                    std::fabs(out.right[k] - expected.right[k])});
+            }
+            EXPECT_EQ(first, n) << "depth " << c.depth << (c.left == &spoiled ? ", a NaN" : "")
+                                << ", partition " << p << ": first difference at sample " << first
+                                << ", largest " << largest;
+            EXPECT_EQ(dsp.getBypassMeter(), whole.getBypassMeter()) << p;
+        }
+    }
+}
+
 // Once the smoothers stop moving, each run reuses the values of the first run
 // that started where they stopped. The output must be what computing every run
 // gives: settled, while a control moves away and back (the same call values
@@ -483,15 +572,21 @@ TEST_P(Engine, RecoversFromNonFiniteInput)
         in[101] = bad; // -3e38 twice overflows inside the filters
         std::vector<float> outL(256), outR(256);
         dsp.process(in.data(), in.data(), sweep.data(), outL.data(), outR.data(), 256);
-        // A NaN reaches the output from its sample on, alike in every kernel: no
-        // limit or cap on the way turns it into a number.
+        // A NaN reaches the output from its sample to the end of its run of 32,
+        // alike in every kernel: no limit or cap on the way turns it into a number.
         if (std::isnan(bad)) {
             for (size_t k = 0; k < outL.size(); ++k)
-                ASSERT_EQ(std::isnan(outL[k]), k >= 100) << k;
+                ASSERT_EQ(std::isnan(outL[k]), k >= 100 && k < 128) << k;
         }
-        // The call that met the bad sample reset the state...
-        EXPECT_EQ(dspOf(dsp).activeGain, 0.0f);
-        // ...so finite input gives finite output again from the next call on.
+        // The end of that run reset the whole state: from there on the output
+        // is a fresh engine's...
+        VornaPhaserDsp fresh;
+        fresh.init(48000);
+        std::vector<float> freshL(128), freshR(128);
+        fresh.process(&in[128], &in[128], &sweep[128], freshL.data(), freshR.data(), 128);
+        EXPECT_TRUE(std::equal(freshL.begin(), freshL.end(), outL.begin() + 128));
+        EXPECT_TRUE(std::equal(freshR.begin(), freshR.end(), outR.begin() + 128));
+        // ...so finite input gives finite output again.
         const Stereo out = run(dsp, std::vector<float>(in.begin() + 256, in.end()),
                                std::vector<float>(in.begin() + 256, in.end()),
                                std::vector<float>(sweep.begin() + 256, sweep.end()));
