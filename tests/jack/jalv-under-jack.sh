@@ -48,28 +48,42 @@ stop_all() {
 
 # JACK keeps at most 8 servers in its registry in /dev/shm, and frees the entry
 # of one that died without unregistering (killed, or the machine stopped) only
-# when a server of the same name starts. So the names come from a small pool,
-# never one per run, and a name whose server is alive (another run) is passed by.
-# Two runs that start together (ctest -j runs the jalv tests side by side) would
-# both find a name free, and the second server of that name takes the first
-# one's clients down with it. So a run claims a name with a lock beside JACK's
-# registry first: fd 4, inherited by everything started here, so the kernel
-# drops the lock when the last of them ends, however it ends.
-start_server() {
+# when a server of the same name starts. So the names come from a small pool per
+# user, never one per run, and a name whose server is alive (another run) is
+# passed by. Two runs that start together (ctest -j runs the jalv tests side by
+# side) would both find a name free, and the second server of that name takes the
+# first one's clients down with it. So a run claims a name with a lock beside
+# JACK's registry first: fd 4, inherited by everything started here, so the
+# kernel drops the lock when the last of them ends, however it ends.
+# VORNA_TEST_LOCK_DIR puts the locks elsewhere, for the lock's own test.
+lock_dir=${VORNA_TEST_LOCK_DIR:-/dev/shm}
+
+# claim_server_name: sets `server` to a name of the pool with its lock held on
+# fd 4. Skips when no lock file can be opened at all: JACK cannot start there.
+claim_server_name() {
+    uid=$(id -u)
+    opened=""
     for slot in 1 2 3 4 5 6 7 8; do
-        server=vorna-test-$slot
-        lock=/dev/shm/$server.lock
-        # Another user's lock file cannot be opened, and exec would end the shell.
-        [ ! -e "$lock" ] || [ -w "$lock" ] || continue
-        exec 4>>"$lock"
+        server=vorna-test-$uid-$slot
+        # The open may fail (another user's file of this name, a read-only
+        # /dev/shm): through `command`, a failed redirection does not end the shell.
+        { command exec 4>>"$lock_dir/$server.lock"; } 2>/dev/null || continue
+        opened=yes
         flock -n 4 || continue
-        [ "$(jack_wait -s "$server" -c 2>/dev/null)" = running ] && continue
-        timeout 120 jackd -n "$server" -S -d dummy -r "$rate" -p "$period" >"$tmp/jackd.log" 2>&1 &
-        pids="$pids $!"
-        jack_wait -s "$server" -w -t 10 >/dev/null 2>&1 && return 0
-        stop_all
-        break
+        [ "$(jack_wait -s "$server" -c 2>/dev/null)" = running ] || return 0
     done
+    exec 4>&-
+    [ -n "$opened" ] ||
+        skip "JACK cannot start here: JACK and these tests need a writable /dev/shm (no lock file could be opened in $lock_dir)"
+    return 1
+}
+
+start_server() {
+    claim_server_name || return 1
+    timeout 120 jackd -n "$server" -S -d dummy -r "$rate" -p "$period" >"$tmp/jackd.log" 2>&1 &
+    pids="$pids $!"
+    jack_wait -s "$server" -w -t 10 >/dev/null 2>&1 && return 0
+    stop_all
     exec 4>&-
     sed 's/^/    /' "$tmp/jackd.log" 2>/dev/null
     return 1

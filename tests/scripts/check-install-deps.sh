@@ -1,11 +1,12 @@
 #!/bin/sh
-# Runs scripts/install-deps against stand-ins for id, dpkg-query, dpkg, sudo and
-# apt-get and checks what a user sees: silence when everything is there, the one
-# line to run as root when there is no way to become root, the settings that must
-# survive sudo, one clear line when no mirror answers, and a cross build's
-# architecture added before the package lists are read. PATH holds only the stand-ins
-# and the plain tools the script uses, so this machine's own sudo and apt-get
-# never run.
+# Runs scripts/install-deps against stand-ins for id, dpkg-query, dpkg, sudo,
+# apt-get and sleep and checks what a user sees: silence when everything is there,
+# the one line to run as root when there is no way to become root, the settings
+# that must survive sudo, one clear line when no mirror answers, a wait for
+# another apt that holds apt's locks and one clear line when it does not let go,
+# and a cross build's architecture added before the package lists are read. PATH
+# holds only the stand-ins and the plain tools the script uses, so this machine's
+# own sudo and apt-get never run.
 #   check-install-deps.sh SOURCE_DIR
 set -eu
 script=$1/scripts/install-deps
@@ -32,8 +33,12 @@ for tool in sh env true grep awk date mktemp rm cat tail; do
 done
 
 # FAKE_UID: what id -u says. FAKE_INSTALLED=all|none: what dpkg-query finds.
-# FAKE_MIRROR=up|down: whether apt-get can reach a mirror. The packages asked
-# about go to $tmp/queried, the calls of sudo and apt-get to $tmp/calls.
+# FAKE_MIRROR=up|down: whether apt-get can reach a mirror. FAKE_HELD: the locks
+# another apt holds, with apt 2.6's words: none, lists (apt-get update's,
+# throughout), lists-2 (for the first two updates) or dpkg (longer than the
+# install waits). The packages asked
+# about go to $tmp/queried, the calls of sudo and apt-get to $tmp/calls, the
+# sleeps to $tmp/slept.
 cat >"$bin/id" <<'EOF'
 #!/bin/sh
 echo "$FAKE_UID"
@@ -49,11 +54,36 @@ EOF
 cat >"$bin/sudo" <<EOF
 #!/bin/sh
 echo "sudo \$*" >>"$tmp/calls"
-exec env -i PATH="\$PATH" FAKE_MIRROR="\$FAKE_MIRROR" "\$@"
+exec env -i PATH="\$PATH" FAKE_MIRROR="\$FAKE_MIRROR" FAKE_HELD="\$FAKE_HELD" "\$@"
 EOF
 cat >"$bin/apt-get" <<EOF
 #!/bin/sh
 echo "apt-get DEBIAN_FRONTEND=\${DEBIAN_FRONTEND:-} DEBCONF_NOWARNINGS=\${DEBCONF_NOWARNINGS:-} \$*" >>"$tmp/calls"
+# An update that fails on the lock leaves the lists without what it would have
+# added (a new architecture's packages), so the install then finds none of them.
+case "\$FAKE_HELD \$*" in
+    lists*update*)
+        updates=0
+        [ ! -f "$tmp/updates" ] || read -r updates <"$tmp/updates"
+        echo \$((updates + 1)) >"$tmp/updates"
+        if [ "\$FAKE_HELD" = lists ] || [ "\$updates" -lt 2 ]; then
+            echo "E: Could not get lock /var/lib/apt/lists/lock. It is held by process 4242 (apt-get)" >&2
+            echo "E: Unable to lock directory /var/lib/apt/lists/" >&2
+            : >"$tmp/stale"
+            exit 100
+        fi
+        rm -f "$tmp/stale"
+        exit 0 ;;
+    *--print-uris*) ;;
+    "dpkg "*install*)
+        echo "E: Unable to acquire the dpkg frontend lock (/var/lib/dpkg/lock-frontend), is another process using it?" >&2
+        exit 100 ;;
+    *install*)
+        if [ -f "$tmp/stale" ]; then
+            echo "E: Unable to locate package lv2-dev:arm64" >&2
+            exit 100
+        fi ;;
+esac
 case "\$FAKE_MIRROR \$*" in
     "up "*--print-uris*)
         echo "'http://mirror/pool/main/g/gcc/g++_12_amd64.deb' g++_12_amd64.deb 120000000 SHA256:0"
@@ -72,19 +102,24 @@ cat >"$bin/dpkg" <<EOF
 #!/bin/sh
 [ "\$1" = --print-foreign-architectures ] || echo "dpkg \$*" >>"$tmp/calls"
 EOF
-chmod +x "$bin"/id "$bin"/dpkg-query "$bin"/sudo "$bin"/apt-get "$bin"/dpkg
+cat >"$bin/sleep" <<EOF
+#!/bin/sh
+echo "\$1" >>"$tmp/slept"
+EOF
+chmod +x "$bin"/id "$bin"/dpkg-query "$bin"/sudo "$bin"/apt-get "$bin"/dpkg "$bin"/sleep
 
 # run NAME UID INSTALLED MIRROR SUDO(yes|no) [OPTION...]: runs the script with
 # the options, leaving its exit status in $status and its standard output,
-# standard error and calls in $tmp.
+# standard error and calls in $tmp. The locks another apt holds: $held.
+held=none
 run() {
     case=$1 uid=$2 installed=$3 mirror=$4 use_sudo=$5
     shift 5
-    rm -f "$tmp/calls" "$tmp/queried" "$bin/sudo.off"
-    touch "$tmp/calls" "$tmp/queried"
+    rm -f "$tmp/calls" "$tmp/queried" "$tmp/slept" "$tmp/updates" "$tmp/stale" "$bin/sudo.off"
+    touch "$tmp/calls" "$tmp/queried" "$tmp/slept"
     [ "$use_sudo" = yes ] || mv "$bin/sudo" "$bin/sudo.off"
     status=0
-    PATH=$bin FAKE_UID=$uid FAKE_INSTALLED=$installed FAKE_MIRROR=$mirror "$bin/sh" "$script" "$@" \
+    PATH=$bin FAKE_UID=$uid FAKE_INSTALLED=$installed FAKE_MIRROR=$mirror FAKE_HELD=$held "$bin/sh" "$script" "$@" \
         >"$tmp/out" 2>"$tmp/err" </dev/null || status=$?
     [ ! -f "$bin/sudo.off" ] || mv "$bin/sudo.off" "$bin/sudo"
     every_package=$(tr '\n' ' ' <"$tmp/queried")
@@ -196,6 +231,43 @@ for p in g++-aarch64-linux-gnu liblilv-dev:armhf debootstrap fakeroot qemu-user-
 done
 has err "    dpkg --add-architecture arm64 && dpkg --add-architecture armhf && apt-get update && apt-get install --no-install-recommends $every_package" ||
     fail "the line to run as root does not add both architectures first"
+
+# Another apt holds a lock: the script waits for it, or says that it holds it,
+# never that this is not Debian 12. apt-get update takes the lists lock without
+# waiting: here it is held a while, then throughout; then dpkg's, longer than
+# the install waits.
+never_blames_the_system() {
+    ! grep -qE "Debian 12|on another system" "$tmp/err" || fail "blames the system"
+}
+held=lists-2
+run "root, another apt holds the lists lock a while" 0 none up no --dist
+[ "$status" -eq 0 ] || fail "exit $status"
+[ "$(lines calls " update")" -eq 3 ] || fail "apt-get update not tried again until the lock was free"
+[ "$(lines out "another package manager holds apt's locks; waiting")" -eq 1 ] ||
+    fail "does not say once that it waits, and why"
+[ -s "$tmp/slept" ] || fail "did not wait between the tries"
+has out "installed in" || fail "did not install"
+never_blames_the_system
+
+held=lists
+run "root, another apt holds the lists lock throughout" 0 none up no --dist
+[ "$status" -ne 0 ] || fail "exit 0 although nothing was installed"
+[ "$(lines err "another package manager holds apt's locks")" -eq 1 ] ||
+    fail "no single line saying that another package manager holds apt's locks"
+has err "(apt: E: Could not get lock /var/lib/apt/lists/lock. It is held by process 4242 (apt-get))" ||
+    fail "apt's reason not shown"
+! has calls " install -y" || fail "installed without the package lists"
+never_blames_the_system
+
+held=dpkg
+run "not root, sudo, another apt holds dpkg's lock" 1000 none up yes
+[ "$status" -ne 0 ] || fail "exit 0 although nothing was installed"
+[ "$(lines err "another package manager holds apt's locks")" -eq 1 ] ||
+    fail "no single line saying that another package manager holds apt's locks"
+has err "(apt: E: Unable to acquire the dpkg frontend lock (/var/lib/dpkg/lock-frontend)" ||
+    fail "apt's reason not shown"
+never_blames_the_system
+held=none
 
 [ "$failures" -eq 0 ] || exit 1
 echo "install-deps: tells each situation as it is"
