@@ -106,10 +106,10 @@ inline const std::vector<Setting>& normalUse()
     return settings;
 }
 
-// The name a recorded output is kept under: kernel/compiler/processor. The same
-// kernel source gives other bits where the compiler contracts a * b + c into a
-// fused multiply-add, which GCC does and clang does not, and only where the
-// target has one: in the AVX2 file on x86-64, everywhere on 64-bit Arm.
+// The name a recorded output is kept under: kernel/compiler/processor. The
+// kernels are compiled without contraction of a * b + c, so today a kernel
+// gives the same bits with GCC and clang; the engine's set-up code around them
+// is not, and on 64-bit Arm GCC fuses there.
 inline std::string recordKey(const std::string& kernel)
 {
 #if defined(__clang__)
