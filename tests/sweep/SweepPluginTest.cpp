@@ -2,11 +2,11 @@
 // transport as time:Position objects at their frames, against the vorna-sweep
 // tool's files and against the position worked out here from the beats.
 
-#include "tests/sweep/SweepHost.hpp"
 #include "tests/sweep/SweepTool.hpp"
 
 #include "tests/support/HostTraps.hpp"
 #include "tests/support/RtGuard.hpp"
+#include "tests/support/SweepHost.hpp"
 #include "tests/support/TestHost.hpp"
 
 #include <gtest/gtest.h>
