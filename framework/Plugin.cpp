@@ -8,8 +8,8 @@
 
 namespace Framework {
 
-uint32_t nextBufferSize = 0;
-double nextSampleRate = 0.0;
+VORNA_CONSTINIT thread_local uint32_t nextBufferSize = 0;
+VORNA_CONSTINIT thread_local double nextSampleRate = 0.0;
 
 const String fallbackString;
 const AudioPort fallbackAudioPort;

@@ -83,9 +83,22 @@ struct Parameter
 
 struct PluginData;
 
-// Set by a creator just before it constructs a plugin (unguarded: creations must not overlap).
-extern uint32_t nextBufferSize;
-extern double nextSampleRate;
+// Constant-initialised, and said so (C++20's constinit as each compiler spells
+// it in C++17): uses in other files then reach such a per-thread value
+// directly, not through a check for per-thread set-up code, whose name C++
+// would leave to the dynamic linker.
+#if defined(__clang__)
+#define VORNA_CONSTINIT [[clang::require_constant_initialization]]
+#elif defined(__GNUC__)
+#define VORNA_CONSTINIT __constinit
+#else
+#define VORNA_CONSTINIT
+#endif
+
+// Set by a creator just before it constructs a plugin on the same thread. Hosts
+// may instantiate on several threads at once, so each thread has its own pair.
+VORNA_CONSTINIT extern thread_local uint32_t nextBufferSize;
+VORNA_CONSTINIT extern thread_local double nextSampleRate;
 
 extern const String fallbackString;
 extern const AudioPort fallbackAudioPort;

@@ -23,7 +23,7 @@ class PluginAdapter
 {
 public:
     // Creates the plugin through createPlugin() and has it describe its ports and
-    // parameters. Set nextBufferSize and nextSampleRate first.
+    // parameters. Set nextBufferSize and nextSampleRate first, on this thread.
     PluginAdapter(void* hostContext, void* hostCallback);
     ~PluginAdapter();
     PluginAdapter(const PluginAdapter&) = delete;

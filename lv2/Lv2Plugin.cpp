@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 using Framework::designationBypass;
 using Framework::hintOutput;
@@ -65,6 +66,18 @@ inline float throughEnablePort(const Framework::Parameter& parameter, float valu
 inline bool holds(const LV2_Options_Option& option, LV2_URID type, uint32_t size) noexcept
 {
     return option.type == type && option.value != nullptr && option.size == size;
+}
+
+// A C host may store any integer in an option's context, not only the four
+// the enumeration names, and loading another as the enumeration is undefined:
+// the field is read as the integer it holds.
+inline bool appliesToTheInstance(const LV2_Options_Option& option) noexcept
+{
+    using Context = std::underlying_type_t<LV2_Options_Context>;
+    Context context;
+    static_assert(sizeof context == sizeof option.context, "the field's own bytes");
+    std::memcpy(&context, &option.context, sizeof context);
+    return context == static_cast<Context>(LV2_OPTIONS_INSTANCE);
 }
 
 // Instantiation class; allocates (the instance, the plugin, the per-parameter arrays).
@@ -114,7 +127,7 @@ LV2_Handle instantiate(const LV2_Descriptor*, double sampleRate, const char*,
     for (const LV2_Options_Option* option = options; option != nullptr && option->key != 0;
          ++option) {
         // Options about a port or another resource do not apply to the instance.
-        if (option->context != LV2_OPTIONS_INSTANCE)
+        if (!appliesToTheInstance(*option))
             continue;
 
         if (option->key == uridMap->map(uridMap->handle, LV2_BUF_SIZE__nominalBlockLength)) {
@@ -251,7 +264,7 @@ uint32_t optionsSet(LV2_Handle handle, const LV2_Options_Option* options)
 
     for (const LV2_Options_Option* option = options; option != nullptr && option->key != 0;
          ++option) {
-        if (option->context != LV2_OPTIONS_INSTANCE)
+        if (!appliesToTheInstance(*option))
             continue;
 
         if (option->key == map->map(map->handle, LV2_BUF_SIZE__nominalBlockLength)) {

@@ -40,12 +40,12 @@ struct Option
     const char* key;
     const char* type;
     double value;
-    LV2_Options_Context context = LV2_OPTIONS_INSTANCE;
-    int size = -1; // the stored value's own size
+    uint32_t context = LV2_OPTIONS_INSTANCE; // a C host's integer, named or not
+    int size = -1;                           // the stored value's own size
     bool hasValue = true;
 };
 
-Option about(LV2_Options_Context context, Option option)
+Option about(uint32_t context, Option option)
 {
     option.context = context;
     return option;
@@ -172,6 +172,13 @@ INSTANTIATE_TEST_SUITE_P(
                         about(LV2_OPTIONS_RESOURCE, {maximum, atomInt, 4096}),
                         {maximum, atomInt, 1024},
                         about(LV2_OPTIONS_BLANK, {nominal, atomInt, 64})},
+                       "",
+                       1024,
+                       false},
+        OptionWalkCase{"contextsBeyondTheNamedOnesDoNotApply",
+                       {about(4, {nominal, atomInt, 128}),
+                        about(0xffffffff, {nominal, atomInt, 64}),
+                        {maximum, atomInt, 1024}},
                        "",
                        1024,
                        false},
@@ -485,6 +492,13 @@ INSTANTIATE_TEST_SUITE_P(
                        "",
                        1024,
                        48000.0},
+        OptionsSetCase{
+            "contextsBeyondTheNamedOnesDoNotApply",
+            {{maximum, atomInt, 1024}},
+            {about(4, {sampleRate, atomFloat, 44100}), about(0xffffffff, {maximum, atomInt, 4096})},
+            "",
+            1024,
+            48000.0},
         OptionsSetCase{"sampleRateOfWrongType",
                        {},
                        {{sampleRate, atomDouble, 44100}},

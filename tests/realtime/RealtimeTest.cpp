@@ -23,13 +23,6 @@
 #include <mutex>
 #include <string>
 
-#if __has_include(<valgrind/valgrind.h>)
-#include <valgrind/valgrind.h>
-#endif
-#ifndef RUNNING_ON_VALGRIND
-#define RUNNING_ON_VALGRIND 0
-#endif
-
 namespace {
 
 using Lv2Host::Instance;
@@ -234,10 +227,8 @@ const uint64_t hostModes[] = {0x0, 0x1000000, 0x400000, 0x800000, 0xC00000, 0x20
 const uint64_t hostModes[] = {0};
 #endif
 
-// valgrind runs every program in round-to-nearest without flush-to-zero,
-// whatever the control register says.
 #define SKIP_WITHOUT_FP_MODES()                                                                    \
-    if (RUNNING_ON_VALGRIND)                                                                       \
+    if (!FpControl::inForce())                                                                     \
     GTEST_SKIP() << "valgrind does not emulate floating-point modes"
 
 TEST(RealTime, HostFloatingPointModeIsTheSameAfterRun)

@@ -6,14 +6,33 @@
 
 #include "dsp/simd/FloatingPointMode.hpp"
 
+#if __has_include(<valgrind/valgrind.h>)
+#include <valgrind/valgrind.h>
+#endif
+#ifndef RUNNING_ON_VALGRIND
+#define RUNNING_ON_VALGRIND 0
+#endif
+
 #include <cstdint>
 
 namespace FpControl {
+
+// A rounding mode as the register's rounding field holds it; round to nearest
+// is 0 in every register here.
+struct Rounding
+{
+    const char* name;
+    uint64_t bits;
+};
 
 #if defined(VORNA_FP_MODE_SSE)
 constexpr bool known = true;
 // The six sticky exception flags: results of arithmetic, not mode.
 constexpr uint64_t flagBits = 0x3f;
+// RC, bits 13-14.
+constexpr uint64_t roundingField = 0x6000;
+constexpr Rounding directedRoundings[] = {
+    {"down", 0x2000}, {"up", 0x4000}, {"toward zero", 0x6000}};
 inline uint64_t read() noexcept
 {
     return _mm_getcsr();
@@ -25,6 +44,10 @@ inline void write(uint64_t value) noexcept
 #elif defined(VORNA_FP_MODE_FPCR)
 constexpr bool known = true;
 constexpr uint64_t flagBits = 0; // kept in FPSR, not here
+// RMode, bits 22-23: toward plus infinity is 1, toward minus infinity 2.
+constexpr uint64_t roundingField = 0xc00000;
+constexpr Rounding directedRoundings[] = {
+    {"down", 0x800000}, {"up", 0x400000}, {"toward zero", 0xc00000}};
 inline uint64_t read() noexcept
 {
     uint64_t value;
@@ -40,6 +63,10 @@ constexpr bool known = true;
 // Comparison flags (NZCV), saturation (QC) and the cumulative exception flags:
 // any floating-point comparison or arithmetic changes them.
 constexpr uint64_t flagBits = 0xf800009f;
+// RMode, bits 22-23, as in FPCR.
+constexpr uint64_t roundingField = 0xc00000;
+constexpr Rounding directedRoundings[] = {
+    {"down", 0x800000}, {"up", 0x400000}, {"toward zero", 0xc00000}};
 inline uint64_t read() noexcept
 {
     uint32_t value;
@@ -54,6 +81,8 @@ inline void write(uint64_t value) noexcept
 // No control register known here.
 constexpr bool known = false;
 constexpr uint64_t flagBits = 0;
+constexpr uint64_t roundingField = 0;
+constexpr Rounding directedRoundings[] = {{"down", 0}, {"up", 0}, {"toward zero", 0}};
 inline uint64_t read() noexcept
 {
     return 0;
@@ -65,6 +94,19 @@ inline void write(uint64_t) noexcept {}
 inline uint64_t mode() noexcept
 {
     return read() & ~flagBits;
+}
+
+// A register's state with another rounding mode.
+constexpr uint64_t withRounding(uint64_t state, uint64_t rounding) noexcept
+{
+    return (state & ~roundingField) | rounding;
+}
+
+// Whether the modes written here take effect: valgrind runs every program in
+// round-to-nearest without flush-to-zero, whatever the register says.
+inline bool inForce() noexcept
+{
+    return !RUNNING_ON_VALGRIND;
 }
 
 } // namespace FpControl

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <fstream>
 #include <sstream>
@@ -49,10 +50,12 @@ public:
         return push(key, type, sizeof(double), &fDoubles.back());
     }
 
-    // Reshape the last entry the way a careless host might fill it in.
-    Options& context(LV2_Options_Context context)
+    // Reshape the last entry the way a careless host might fill it in. The
+    // context as a C host stores it: any integer, not only the enumeration's.
+    Options& context(uint32_t context)
     {
-        fEntries.back().context = context;
+        static_assert(sizeof context == sizeof(LV2_Options_Context), "the field's own bytes");
+        std::memcpy(&fEntries.back().context, &context, sizeof context);
         return *this;
     }
     Options& size(uint32_t size)

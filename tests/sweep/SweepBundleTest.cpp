@@ -5,8 +5,8 @@
 #include "tests/support/LilvPorts.hpp"
 #include "tests/support/LilvWorld.hpp"
 #include "tests/support/Lv2Host.hpp"
+#include "tests/support/SweepHost.hpp"
 #include "tests/support/TestHost.hpp"
-#include "tests/sweep/SweepHost.hpp"
 #include "tests/sweep/SweepTool.hpp"
 
 #include "lv2/atom/atom.h"

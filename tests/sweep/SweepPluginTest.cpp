@@ -2,11 +2,12 @@
 // transport as time:Position objects at their frames, against the vorna-sweep
 // tool's files and against the position worked out here from the beats.
 
-#include "tests/sweep/SweepHost.hpp"
 #include "tests/sweep/SweepTool.hpp"
 
+#include "tests/support/FloatingPointControl.hpp"
 #include "tests/support/HostTraps.hpp"
 #include "tests/support/RtGuard.hpp"
+#include "tests/support/SweepHost.hpp"
 #include "tests/support/TestHost.hpp"
 
 #include <gtest/gtest.h>
@@ -699,6 +700,74 @@ TEST(SweepPlugin, NoValueItIsSentTrapsAHostThatUnmasksExceptions)
                 std::_Exit(0);
             },
             ::testing::ExitedWithCode(0), "");
+    }
+}
+
+// A host that rounds down, up or toward zero gets the sweep that rounding to
+// nearest gives, in every shape and both modes, and its own mode back from
+// every call.
+TEST(SweepPlugin, HostRoundingModeChangesNoSample)
+{
+    if (!FpControl::known)
+        GTEST_SKIP() << "no known floating-point control register on this processor";
+    if (!FpControl::inForce())
+        GTEST_SKIP() << "valgrind does not emulate floating-point modes";
+    // Worked out in round to nearest: a song at 137 BPM in 3/4 from its second
+    // bar, then a locate.
+    const std::vector<Event> events = {
+        {0, SweepHost::rolling(3.0 * rate * 60.0 / 137.0, rate, 137.0, 3.0)},
+        {20000, SweepHost::rolling(1234567.0, rate, 137.0, 3.0)}};
+    struct Life
+    {
+        std::vector<float> out;
+        uint64_t host = 0;
+        std::vector<uint64_t> afterCalls;
+    };
+    // Between the calls the host does no arithmetic of its own.
+    const auto liveUnder = [&](uint64_t state, float shape, float mode) {
+        Life life;
+        life.afterCalls.reserve(4);
+        const uint64_t saved = FpControl::read();
+        FpControl::write(state);
+        life.host = FpControl::mode();
+        {
+            Instance sweep(rate, 512);
+            life.afterCalls.push_back(FpControl::mode());
+            sweep.control(Port::shape) = shape;
+            sweep.control(Port::sync) = mode;
+            sweep.control(Port::beats) = 3.0f;
+            sweep.control(Port::rate) = 3.7f;
+            sweep.control(Port::phase) = 33.0f;
+            sweep.activate();
+            life.afterCalls.push_back(FpControl::mode());
+            life.out = sweep.render(48000, 512, events);
+            life.afterCalls.push_back(FpControl::mode());
+        }
+        life.afterCalls.push_back(FpControl::mode());
+        FpControl::write(saved);
+        return life;
+    };
+    const uint64_t base = FpControl::read();
+    for (const float mode : {SweepHost::tempoSync, SweepHost::freeRun}) {
+        for (const float shape : {0.0f, 1.0f, 2.0f, 3.0f}) {
+            const Life nearest = liveUnder(FpControl::withRounding(base, 0), shape, mode);
+            for (const FpControl::Rounding& rounding : FpControl::directedRoundings) {
+                char what[96];
+                std::snprintf(what, sizeof what, "%s, shape %g, rounding %s",
+                              mode == SweepHost::tempoSync ? "tempo sync" : "free run",
+                              double(shape), rounding.name);
+                SCOPED_TRACE(what);
+                const Life directed =
+                    liveUnder(FpControl::withRounding(base, rounding.bits), shape, mode);
+                ASSERT_EQ(directed.host & FpControl::roundingField, rounding.bits);
+                for (uint64_t after : directed.afterCalls)
+                    EXPECT_EQ(after, directed.host) << std::hex << after;
+                ASSERT_EQ(directed.out.size(), nearest.out.size());
+                EXPECT_EQ(std::memcmp(directed.out.data(), nearest.out.data(),
+                                      nearest.out.size() * sizeof(float)),
+                          0);
+            }
+        }
     }
 }
 
