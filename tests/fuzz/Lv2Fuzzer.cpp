@@ -182,7 +182,11 @@ struct OptionArray
         for (uint32_t i = 0; i < n; ++i) {
             LV2_Options_Option& o = entries[i];
             const uint8_t keyKind = in.byte();
-            o.context = LV2_Options_Context(in.byte() % 4);
+            // A C host may store any integer there, not only the four names.
+            const uint8_t contextByte = in.byte();
+            const uint32_t context = contextByte < 252 ? contextByte % 4u : contextByte;
+            static_assert(sizeof o.context == sizeof context, "an enumeration of int size");
+            std::memcpy(&o.context, &context, sizeof context);
             o.subject = in.byte();
             o.key = keyKind < 240 ? map.urid(optionKeyUris[keyKind % 6]) : in.u32();
             const uint8_t typeKind = in.byte();
