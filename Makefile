@@ -24,6 +24,9 @@ SWEEP_FUZZ_SECONDS ?= 30
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
 BUNDLE   := vorna-phaser-stereo-ext.lv2
 SWEEP_BUNDLE := vorna-sweep.lv2
+# The factory presets, in bundles of their own beside the plugins'.
+PRESET_BUNDLES := vorna-phaser-stereo-ext-presets.lv2 vorna-sweep-presets.lv2
+ALL_BUNDLES := $(BUNDLE) $(SWEEP_BUNDLE) $(PRESET_BUNDLES)
 # cmake --build runs make again inside this one, which would print an
 # Entering/Leaving directory pair for every step.
 MAKEFLAGS += --no-print-directory
@@ -125,8 +128,9 @@ dist-bundles:
 dist-test: dist-bundles
 	@tests/dist/check-bundles.sh $(DIST) $(DIST_ARCHS)
 
-# Both bundles, the phaser and Vorna sweep, side by side: what the build's
-# install rules install (scripts/install-bundles), into LV2DIR under DESTDIR.
+# The bundles side by side, the phaser's, Vorna sweep's and their presets': what
+# the build's install rules install (scripts/install-bundles), into LV2DIR
+# under DESTDIR.
 # Nothing is built here, so that an install as root leaves the build alone.
 install:
 	@scripts/install-bundles $(BUILD) $(DESTDIR)$(LV2DIR)
@@ -135,10 +139,10 @@ install-user: build
 	@scripts/install-bundles $(BUILD) $(USERLV2)
 
 uninstall:
-	rm -rf $(DESTDIR)$(LV2DIR)/$(BUNDLE) $(DESTDIR)$(LV2DIR)/$(SWEEP_BUNDLE)
+	rm -rf $(addprefix $(DESTDIR)$(LV2DIR)/,$(ALL_BUNDLES))
 
 uninstall-user:
-	rm -rf $(USERLV2)/$(BUNDLE) $(USERLV2)/$(SWEEP_BUNDLE)
+	rm -rf $(addprefix $(USERLV2)/,$(ALL_BUNDLES))
 
 clean:
 	rm -rf $(BUILD)

@@ -1,4 +1,5 @@
-# How every LV2 module of the project is built and installed.
+# How every LV2 bundle of the project is built and installed: those with a
+# module, and those of Turtle files alone (the presets).
 #
 #   vorna_add_lv2_module(TARGET
 #       BUNDLE vorna-sweep.lv2       the bundle folder, in the build folder and installed
@@ -54,4 +55,29 @@ function(vorna_add_lv2_module target)
     list(TRANSFORM arg_TURTLE PREPEND ${bundle_dir}/)
     install(FILES ${arg_TURTLE} DESTINATION ${destination})
     add_dependencies(vorna_bundles ${target})
+endfunction()
+
+#   vorna_add_lv2_data_bundle(
+#       BUNDLE vorna-sweep-presets.lv2   the bundle folder, in the build folder and installed
+#       SOURCE_DIR sweep                 where its files are, relative to the caller's folder
+#       TURTLE manifest.ttl ...)         its files, copied as they are
+#
+# A bundle without a module, such as a preset bundle: its files are copied into
+# ${CMAKE_BINARY_DIR}/BUNDLE when the build folder is configured (again whenever
+# one of them changes), so that hosts find it there beside the plugins' bundles,
+# and install into ${LV2_INSTALL_DIR}/BUNDLE.
+function(vorna_add_lv2_data_bundle)
+    cmake_parse_arguments(PARSE_ARGV 0 arg "" "BUNDLE;SOURCE_DIR" "TURTLE")
+    foreach(required BUNDLE SOURCE_DIR TURTLE)
+        if(NOT arg_${required})
+            message(FATAL_ERROR "vorna_add_lv2_data_bundle: ${required} is missing")
+        endif()
+    endforeach()
+    set(bundle_dir ${CMAKE_BINARY_DIR}/${arg_BUNDLE})
+    set(files "")
+    foreach(ttl IN LISTS arg_TURTLE)
+        configure_file(${arg_SOURCE_DIR}/${ttl} ${bundle_dir}/${ttl} COPYONLY)
+        list(APPEND files ${bundle_dir}/${ttl})
+    endforeach()
+    install(FILES ${files} DESTINATION ${LV2_INSTALL_DIR}/${arg_BUNDLE})
 endfunction()

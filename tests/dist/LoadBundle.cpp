@@ -1,12 +1,13 @@
 // A user's first contact with an unpacked binary archive: lilv finds both
-// bundles through LV2_PATH, reads their Turtle files and instantiates each
+// plugin bundles through LV2_PATH, reads their Turtle files, finds each
+// plugin's presets in the preset bundle beside them and instantiates each
 // module. The phaser then processes a second of noise under a moving sweep, and
 // Vorna sweep and Vorna sweep CV each write a second of their sweep. Before
 // that, one instantiation of each finds no memory for the module: the phaser's
 // std::bad_alloc must be unwound by the system's libgcc_s and caught inside the
 // module. Built for each processor the archives are made for, and run there or
 // under emulation; linked with -rdynamic so that its malloc is the modules' too.
-//   vorna-dist-load LV2_DIR     exits 0 when both plugins unpacked in LV2_DIR worked
+//   vorna-dist-load LV2_DIR     exits 0 when the plugins unpacked in LV2_DIR worked
 #include "tests/support/TestHost.hpp"
 
 #include "lv2/core/lv2.h"
@@ -202,22 +203,68 @@ int starve(const LilvPlugin* plugin, const std::string& library, double rate,
     return status;
 }
 
+// The plugin's presets: at least a Default, each read from a file in the
+// preset bundle presetDir.
+int findPresets(LilvWorld* world, const LilvPlugin* plugin, const std::string& presetDir)
+{
+    LilvNode* const presetClass = lilv_new_uri(world, "http://lv2plug.in/ns/ext/presets#Preset");
+    LilvNode* const labelProperty =
+        lilv_new_uri(world, "http://www.w3.org/2000/01/rdf-schema#label");
+    LilvNode* const fileProperty =
+        lilv_new_uri(world, "http://www.w3.org/2000/01/rdf-schema#seeAlso");
+    LilvNodes* const presets = lilv_plugin_get_related(plugin, presetClass);
+    std::string problem;
+    unsigned count = 0;
+    bool withDefault = false;
+    LILV_FOREACH(nodes, it, presets)
+    {
+        const LilvNode* const preset = lilv_nodes_get(presets, it);
+        lilv_world_load_resource(world, preset);
+        LilvNode* const label = lilv_world_get(world, preset, labelProperty, nullptr);
+        LilvNode* const file = lilv_world_get(world, preset, fileProperty, nullptr);
+        char* const path =
+            file != nullptr ? lilv_file_uri_parse(lilv_node_as_uri(file), nullptr) : nullptr;
+        if (path == nullptr || std::string(path).rfind(presetDir + "/", 0) != 0)
+            problem = std::string(lilv_node_as_uri(preset)) + " is read from " +
+                      (path ? path : "no file");
+        withDefault = withDefault ||
+                      (label != nullptr && std::string(lilv_node_as_string(label)) == "Default");
+        ++count;
+        lilv_free(path);
+        lilv_node_free(file);
+        lilv_node_free(label);
+    }
+    lilv_nodes_free(presets);
+    lilv_node_free(fileProperty);
+    lilv_node_free(labelProperty);
+    lilv_node_free(presetClass);
+    if (!problem.empty())
+        return fail(problem + ", not from " + presetDir);
+    if (!withDefault)
+        return fail("no preset labelled Default among " + std::to_string(count) + " in " +
+                    presetDir);
+    std::printf("%u presets; ", count);
+    return 0;
+}
+
 struct Expected
 {
     const char* uri;
     const char* bundle; // folder in LV2_DIR
     const char* module;
+    const char* presets; // the folder in LV2_DIR of the plugin's presets
     uint32_t ports;
     int (*process)(const LilvPlugin*, LilvInstance*, double, TestHost::UridMap&);
 };
 
 const Expected plugins[] = {
     {"http://vorna-audio.org/lv2/vorna-phaser-stereo-ext", "vorna-phaser-stereo-ext.lv2",
-     "vorna-phaser-stereo-ext.so", phaserPorts, processPhaser},
-    {"http://vorna-audio.org/lv2/vorna-sweep", "vorna-sweep.lv2", "vorna-sweep.so", sweepPorts,
-     processSweep},
-    {"http://vorna-audio.org/lv2/vorna-sweep-cv", "vorna-sweep.lv2", "vorna-sweep.so", sweepPorts,
-     processSweep},
+     "vorna-phaser-stereo-ext.so", "vorna-phaser-stereo-ext-presets.lv2", phaserPorts,
+     processPhaser},
+    {"http://vorna-audio.org/lv2/vorna-sweep", "vorna-sweep.lv2", "vorna-sweep.so",
+     "vorna-sweep-presets.lv2", sweepPorts, processSweep},
+    {"http://vorna-audio.org/lv2/vorna-sweep-cv", "vorna-sweep.lv2", "vorna-sweep.so",
+     "vorna-sweep-presets.lv2", sweepPorts, processSweep},
 };
 
 int load(LilvWorld* world, const std::string& lv2Dir, const Expected& expected)
@@ -243,13 +290,15 @@ int load(LilvWorld* world, const std::string& lv2Dir, const Expected& expected)
         return fail("module " + library);
     if (lilv_plugin_get_num_ports(plugin) != expected.ports)
         return fail(std::to_string(lilv_plugin_get_num_ports(plugin)) + " ports");
+    std::printf("found %s; ", library.c_str());
+    if (findPresets(world, plugin, lv2Dir + "/" + expected.presets) != 0)
+        return 1;
 
     TestHost::UridMap map;
     TestHost::Options options(map);
     options.add(LV2_BUF_SIZE__maxBlockLength, LV2_ATOM__Int, int32_t{4096});
     const auto features = TestHost::features({options.feature(), map.feature()});
     const double rate = 48000.0;
-    std::printf("found %s; ", library.c_str());
     if (starve(plugin, library, rate, features.data()) != 0)
         return 1;
     LilvInstance* const instance = lilv_plugin_instantiate(plugin, rate, features.data());

@@ -6,9 +6,10 @@
  * requires.
  *
  * lilv finds every plugin of the two bundles in LV2_DIR (Vorna sweep's bundle may
- * hold more than one). The phaser is first instantiated once with no memory for
- * its module: its std::bad_alloc must unwind through the root's libgcc_s and
- * come back as NULL. Then it renders three seconds of stereo noise under a
+ * hold more than one), and each plugin's presets, a Default among them, in the
+ * preset bundle beside its own. The phaser is first instantiated once with no
+ * memory for its module: its std::bad_alloc must unwind through the root's
+ * libgcc_s and come back as NULL. Then it renders three seconds of stereo noise under a
  * sweep ramp (neither silence nor the input must come out), and each plugin of
  * Vorna sweep's bundle runs a second, vorna-sweep's sweep staying in [0, 1] and
  * moving. Last, every object in the process must come from ROOT or LV2_DIR.
@@ -335,6 +336,43 @@ static int bundle_is(const LilvPlugin* plugin, const char* lv2_dir, const char* 
     return same;
 }
 
+/* The plugin's presets: at least a Default, each read from a file in LV2_DIR/FOLDER. */
+static int find_presets(LilvWorld* world, const LilvPlugin* plugin, const char* lv2_dir,
+                        const char* folder)
+{
+    char dir[4096];
+    snprintf(dir, sizeof dir, "%s/%s/", lv2_dir, folder);
+    LilvNode* preset_class = lilv_new_uri(world, "http://lv2plug.in/ns/ext/presets#Preset");
+    LilvNode* label_property = lilv_new_uri(world, "http://www.w3.org/2000/01/rdf-schema#label");
+    LilvNode* file_property = lilv_new_uri(world, "http://www.w3.org/2000/01/rdf-schema#seeAlso");
+    LilvNodes* presets = lilv_plugin_get_related(plugin, preset_class);
+    int status = 0, count = 0, with_default = 0;
+    LILV_FOREACH(nodes, i, presets)
+    {
+        const LilvNode* preset = lilv_nodes_get(presets, i);
+        lilv_world_load_resource(world, preset);
+        LilvNode* label = lilv_world_get(world, preset, label_property, NULL);
+        LilvNode* file = lilv_world_get(world, preset, file_property, NULL);
+        char* path = file ? lilv_file_uri_parse(lilv_node_as_uri(file), NULL) : NULL;
+        if (status == 0 && (path == NULL || strncmp(path, dir, strlen(dir)) != 0))
+            status = fail("a preset is not read from its preset bundle", lilv_node_as_uri(preset));
+        with_default |= label != NULL && strcmp(lilv_node_as_string(label), "Default") == 0;
+        ++count;
+        lilv_free(path);
+        lilv_node_free(file);
+        lilv_node_free(label);
+    }
+    lilv_nodes_free(presets);
+    lilv_node_free(file_property);
+    lilv_node_free(label_property);
+    lilv_node_free(preset_class);
+    if (status == 0 && !with_default)
+        status = fail("no preset labelled Default in", dir);
+    if (status == 0)
+        printf("%d presets; ", count);
+    return status;
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 3)
@@ -377,6 +415,10 @@ int main(int argc, char** argv)
         sweeps += is_sweep;
         others += !is_phaser && !is_sweep;
         printf("%s: ", uri);
+        if ((status = find_presets(world, plugin, lv2_dir,
+                                   is_phaser ? "vorna-phaser-stereo-ext-presets.lv2"
+                                             : "vorna-sweep-presets.lv2")) != 0)
+            break;
         if (is_phaser && (status = starve(plugin, features)) != 0)
             break;
         static struct Run run;

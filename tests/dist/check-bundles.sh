@@ -3,7 +3,8 @@
 # unpacks into ~/.lv2 as the bundle folders alone, holding what the install rules
 # of its build folder (build-dist/ARCH) install and nothing else, each module needs only
 # the C library and libgcc_s (no newer glibc than scripts/dist-arch.sh and the
-# README state) and exports only its entry points, and lilv finds, instantiates and runs both plugins: natively,
+# README state) and exports only its entry points, and lilv finds the plugins
+# and their presets and instantiates and runs the plugins: natively,
 # and under qemu-user on the oldest processor the archive is for (the only way
 # for Arm here). Then each archive loads, renders and fails cleanly without
 # memory in a Debian 11 root of its processor (tests/dist/debian-roots.sh,

@@ -103,12 +103,14 @@ run_with_jalv() {
         export JACK_DEFAULT_SERVER="$server"
 
         # The console jalv quits when its standard input ends: a FIFO held open
-        # here keeps it running.
+        # here keeps it running, and a checker may write commands into it.
+        # Its output line by line, so that a checker can read the answers while
+        # it runs and a stopped jalv leaves all it printed.
         rm -f "$tmp/jalv.in"
         mkfifo "$tmp/jalv.in"
         exec 3<>"$tmp/jalv.in"
         # shellcheck disable=SC2086 # the caller's words, none with a space
-        timeout 120 jalv $jalv_args <"$tmp/jalv.in" >"$tmp/jalv.log" 2>&1 &
+        timeout 120 stdbuf -oL jalv $jalv_args <"$tmp/jalv.in" >"$tmp/jalv.log" 2>&1 &
         pids="$pids $!"
 
         # In the background, so that a signal reaches the trap at once.

@@ -1,6 +1,7 @@
 #!/bin/sh
-# Validates the bundle's Turtle files against the installed LV2 schemas.
-#   validate.sh manifest.ttl description.ttl
+# Validates the bundle's Turtle files against the installed LV2 schemas, and
+# with them the files of any bundle about the phaser (its presets).
+#   validate.sh manifest.ttl description.ttl [FILE.ttl...]
 # The description uses the MOD vocabulary, whose schema is not installed, and puts
 # doap:maintainer on the plugin itself; the validator's messages about exactly
 # these are expected, and every other message fails.

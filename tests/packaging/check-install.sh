@@ -2,7 +2,8 @@
 # The bundles as packagers and users install them: cmake --install with a prefix
 # and DESTDIR, make install with PREFIX and DESTDIR or LV2DIR, and make uninstall.
 # Each installed LV2 folder must hold the build folder's bundles file for file
-# and nothing else, and lilv must find the same plugins there as in the build.
+# and nothing else, and lilv must find the same plugins there as in the build,
+# with the same presets.
 #   check-install.sh SOURCE_DIR BUILD_DIR
 set -eu
 src=$1
@@ -25,9 +26,20 @@ set -- "$tmp"/built/*.lv2
 plugins=$(LV2_PATH=$tmp/built lv2ls)
 echo "$plugins" | grep -qx 'http://vorna-audio.org/lv2/vorna-phaser-stereo-ext' ||
     fail "lilv does not find the phaser in $build: $plugins"
+# "PLUGIN LABEL" for each preset lilv finds in LV2 folder $1 (lv2info lists
+# their labels under Presets:), sorted.
+presets() {
+    for plugin in $plugins; do
+        LV2_PATH=$1 lv2info "$plugin" | sed -n '/^[[:space:]]*Presets:/,/^$/p' | sed '1d; /^$/d; s/^[[:space:]]*//' |
+            sed "s|^|$plugin |"
+    done | sort
+}
+built_presets=$(presets "$tmp/built")
+echo "$built_presets" | grep -qx 'http://vorna-audio.org/lv2/vorna-phaser-stereo-ext Default' ||
+    fail "lilv finds no Default preset of the phaser in $build: $built_presets"
 
 # same LV2_FOLDER HOW: the folder holds exactly the built bundles, and lilv
-# finds the same plugins in it.
+# finds the same plugins and presets in it.
 same() {
     installed=$(cd "$1" && find . -type f | sort)
     built=$(cd "$tmp/built" && find -L . -type f | sort)
@@ -40,6 +52,11 @@ $built"
     done
     found=$(LV2_PATH=$1 lv2ls)
     [ "$found" = "$plugins" ] || fail "lilv finds $found in what $2 installs, not $plugins"
+    found=$(presets "$1")
+    [ "$found" = "$built_presets" ] || fail "lilv finds these presets in what $2 installs:
+$found
+where the build has:
+$built_presets"
 }
 
 DESTDIR=$tmp/cmake cmake --install "$build" --prefix /usr >/dev/null
@@ -52,4 +69,5 @@ same "$tmp/make/opt/lv2" "make install LV2DIR=/opt/lv2"
 make -s -C "$src" uninstall LV2DIR=/opt/lv2 DESTDIR="$tmp/make" >/dev/null
 left=$(cd "$tmp/make/opt/lv2" && find . -mindepth 1)
 [ -z "$left" ] || fail "make uninstall leaves: $left"
-echo "check-install: cmake --install and make install both install $(echo "$plugins" | wc -l) plugins"
+echo "check-install: cmake --install and make install both install $(echo "$plugins" | wc -l) plugins" \
+    "and their $(echo "$built_presets" | wc -l) presets"
