@@ -24,6 +24,8 @@ SWEEP_FUZZ_SECONDS ?= 30
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
 BUNDLE   := vorna-phaser-stereo-ext.lv2
 SWEEP_BUNDLE := vorna-sweep.lv2
+# The MOD pedals, each in a bundle of its own beside its plugins' bundle.
+GUI_BUNDLES := vorna-phaser-stereo-ext-modgui.lv2 vorna-sweep-modgui.lv2
 # cmake --build runs make again inside this one, which would print an
 # Entering/Leaving directory pair for every step.
 MAKEFLAGS += --no-print-directory
@@ -46,7 +48,7 @@ endif
 TESTING ?=
 KEEP_TESTING = $(if $(TESTING),-DBUILD_TESTING=$(TESTING),$(if $(wildcard $(BUILD)/CMakeCache.txt),,-DBUILD_TESTING=OFF))
 
-.PHONY: all deps build test test-hardened demo bench fuzz cross-test dist-bundles dist-test install install-user uninstall uninstall-user clean format
+.PHONY: all deps build test test-hardened demo modgui bench fuzz cross-test dist-bundles dist-test install install-user uninstall uninstall-user clean format
 
 all: build
 
@@ -93,6 +95,13 @@ demo:
 	$(call build_with,--demo,$(KEEP_TESTING))
 	@scripts/demo $(BUILD)
 
+# The MOD pedals' screenshots and thumbnails, drawn from this build's GUI
+# bundles by mustache.js and headless Chromium, into the bundles' sources under
+# modgui/ and the screenshots into docs/modgui/ (modgui/render/render.py).
+modgui:
+	$(call build_with,--modgui,-DBUILD_TESTING=ON)
+	@scripts/modgui $(BUILD)
+
 bench:
 	$(call build_with,--bench,-DBUILD_TESTING=ON)
 	@scripts/bench $(BUILD)
@@ -125,8 +134,9 @@ dist-bundles:
 dist-test: dist-bundles
 	@tests/dist/check-bundles.sh $(DIST) $(DIST_ARCHS)
 
-# Both bundles, the phaser and Vorna sweep, side by side: what the build's
-# install rules install (scripts/install-bundles), into LV2DIR under DESTDIR.
+# The bundles side by side, the phaser's, Vorna sweep's and their MOD pedals':
+# what the build's install rules install (scripts/install-bundles), into LV2DIR
+# under DESTDIR.
 # Nothing is built here, so that an install as root leaves the build alone.
 install:
 	@scripts/install-bundles $(BUILD) $(DESTDIR)$(LV2DIR)
@@ -135,10 +145,10 @@ install-user: build
 	@scripts/install-bundles $(BUILD) $(USERLV2)
 
 uninstall:
-	rm -rf $(DESTDIR)$(LV2DIR)/$(BUNDLE) $(DESTDIR)$(LV2DIR)/$(SWEEP_BUNDLE)
+	rm -rf $(addprefix $(DESTDIR)$(LV2DIR)/,$(BUNDLE) $(SWEEP_BUNDLE) $(GUI_BUNDLES))
 
 uninstall-user:
-	rm -rf $(USERLV2)/$(BUNDLE) $(USERLV2)/$(SWEEP_BUNDLE)
+	rm -rf $(addprefix $(USERLV2)/,$(BUNDLE) $(SWEEP_BUNDLE) $(GUI_BUNDLES))
 
 clean:
 	rm -rf $(BUILD)
