@@ -140,10 +140,11 @@ def main():
     parser.add_argument("--update")
     args = parser.parse_args()
 
+    build, out = os.path.abspath(args.build), os.path.abspath(args.out)
+    # Nothing of an earlier render may pass for this one's.
+    shutil.rmtree(out, ignore_errors=True)
     node, node_path = find_node()
     chromium = None if args.no_browser else find_chromium()
-    build, out = os.path.abspath(args.build), os.path.abspath(args.out)
-    shutil.rmtree(out, ignore_errors=True)
     os.makedirs(out)
 
     with tempfile.TemporaryDirectory(prefix="vorna-modgui.") as tmp:
