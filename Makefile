@@ -24,9 +24,10 @@ SWEEP_FUZZ_SECONDS ?= 30
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
 BUNDLE   := vorna-phaser-stereo-ext.lv2
 SWEEP_BUNDLE := vorna-sweep.lv2
-# The factory presets, in bundles of their own beside the plugins'.
+# The factory presets and the MOD pedals, in bundles of their own beside the plugins'.
 PRESET_BUNDLES := vorna-phaser-stereo-ext-presets.lv2 vorna-sweep-presets.lv2
-ALL_BUNDLES := $(BUNDLE) $(SWEEP_BUNDLE) $(PRESET_BUNDLES)
+GUI_BUNDLES := vorna-phaser-stereo-ext-modgui.lv2 vorna-sweep-modgui.lv2
+ALL_BUNDLES := $(BUNDLE) $(SWEEP_BUNDLE) $(PRESET_BUNDLES) $(GUI_BUNDLES)
 # cmake --build runs make again inside this one, which would print an
 # Entering/Leaving directory pair for every step.
 MAKEFLAGS += --no-print-directory
@@ -49,7 +50,7 @@ endif
 TESTING ?=
 KEEP_TESTING = $(if $(TESTING),-DBUILD_TESTING=$(TESTING),$(if $(wildcard $(BUILD)/CMakeCache.txt),,-DBUILD_TESTING=OFF))
 
-.PHONY: all deps build test test-hardened demo bench fuzz cross-test dist-bundles dist-test install install-user uninstall uninstall-user clean format
+.PHONY: all deps build test test-hardened demo modgui bench fuzz cross-test dist-bundles dist-test install install-user uninstall uninstall-user clean format
 
 all: build
 
@@ -96,6 +97,13 @@ demo:
 	$(call build_with,--demo,$(KEEP_TESTING))
 	@scripts/demo $(BUILD)
 
+# The MOD pedals' screenshots and thumbnails, drawn from this build's GUI
+# bundles by mustache.js and headless Chromium, into the bundles' sources under
+# modgui/ and the screenshots into docs/modgui/ (modgui/render/render.py).
+modgui:
+	$(call build_with,--modgui,-DBUILD_TESTING=ON)
+	@scripts/modgui $(BUILD)
+
 bench:
 	$(call build_with,--bench,-DBUILD_TESTING=ON)
 	@scripts/bench $(BUILD)
@@ -128,8 +136,8 @@ dist-bundles:
 dist-test: dist-bundles
 	@tests/dist/check-bundles.sh $(DIST) $(DIST_ARCHS)
 
-# The bundles side by side, the phaser's, Vorna sweep's and their presets': what
-# the build's install rules install (scripts/install-bundles), into LV2DIR
+# The bundles side by side, the phaser's, Vorna sweep's, their presets' and their
+# MOD pedals': what the build's install rules install (scripts/install-bundles), into LV2DIR
 # under DESTDIR.
 # Nothing is built here, so that an install as root leaves the build alone.
 install:

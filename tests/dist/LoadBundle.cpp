@@ -1,9 +1,10 @@
 // A user's first contact with an unpacked binary archive: lilv finds both
 // plugin bundles through LV2_PATH, reads their Turtle files, finds each
-// plugin's presets in the preset bundle beside them and instantiates each
-// module. The phaser then processes a second of noise under a moving sweep, and
-// Vorna sweep and Vorna sweep CV each write a second of their sweep. Before
-// that, one instantiation of each finds no memory for the module: the phaser's
+// plugin's presets in the preset bundle beside them and its MOD pedal in its
+// GUI bundle, and instantiates each module. The phaser then processes a second
+// of noise under a moving sweep, and Vorna sweep and Vorna sweep CV each write a
+// second of their sweep. Before that, one instantiation of each finds no memory
+// for the module: the phaser's
 // std::bad_alloc must be unwound by the system's libgcc_s and caught inside the
 // module. Built for each processor the archives are made for, and run there or
 // under emulation; linked with -rdynamic so that its malloc is the modules' too.
@@ -253,19 +254,59 @@ struct Expected
     const char* bundle; // folder in LV2_DIR
     const char* module;
     const char* presets; // the folder in LV2_DIR of the plugin's presets
+    const char* gui;     // the folder of its MOD pedal in LV2_DIR
     uint32_t ports;
     int (*process)(const LilvPlugin*, LilvInstance*, double, TestHost::UridMap&);
 };
 
 const Expected plugins[] = {
     {"http://vorna-audio.org/lv2/vorna-phaser-stereo-ext", "vorna-phaser-stereo-ext.lv2",
-     "vorna-phaser-stereo-ext.so", "vorna-phaser-stereo-ext-presets.lv2", phaserPorts,
-     processPhaser},
+     "vorna-phaser-stereo-ext.so", "vorna-phaser-stereo-ext-presets.lv2",
+     "vorna-phaser-stereo-ext-modgui.lv2", phaserPorts, processPhaser},
     {"http://vorna-audio.org/lv2/vorna-sweep", "vorna-sweep.lv2", "vorna-sweep.so",
-     "vorna-sweep-presets.lv2", sweepPorts, processSweep},
+     "vorna-sweep-presets.lv2", "vorna-sweep-modgui.lv2", sweepPorts, processSweep},
     {"http://vorna-audio.org/lv2/vorna-sweep-cv", "vorna-sweep.lv2", "vorna-sweep.so",
-     "vorna-sweep-presets.lv2", sweepPorts, processSweep},
+     "vorna-sweep-presets.lv2", "vorna-sweep-modgui.lv2", sweepPorts, processSweep},
 };
+
+// The pedal mod-ui would show: a modgui:gui whose resources folder is in the
+// plugin's GUI bundle, with its template there.
+int findGui(LilvWorld* world, const LilvPlugin* plugin, const std::string& lv2Dir,
+            const Expected& expected)
+{
+    const std::string modgui = "http://moddevices.com/ns/modgui#";
+    LilvNode* const guiKey = lilv_new_uri(world, (modgui + "gui").c_str());
+    LilvNode* const resourcesKey = lilv_new_uri(world, (modgui + "resourcesDirectory").c_str());
+    LilvNode* const templateKey = lilv_new_uri(world, (modgui + "iconTemplate").c_str());
+    LilvNodes* const guis = lilv_plugin_get_value(plugin, guiKey);
+    std::string resources, iconTemplate;
+    if (guis != nullptr && lilv_nodes_size(guis) == 1) {
+        const LilvNode* const gui = lilv_nodes_get_first(guis);
+        for (auto [key, text] :
+             {std::pair{resourcesKey, &resources}, {templateKey, &iconTemplate}}) {
+            LilvNode* const value = lilv_world_get(world, gui, key, nullptr);
+            char* const path =
+                value != nullptr ? lilv_file_uri_parse(lilv_node_as_uri(value), nullptr) : nullptr;
+            *text = path != nullptr ? path : "";
+            lilv_free(path);
+            lilv_node_free(value);
+        }
+    }
+    lilv_nodes_free(guis);
+    lilv_node_free(guiKey);
+    lilv_node_free(resourcesKey);
+    lilv_node_free(templateKey);
+    const std::string folder = lv2Dir + "/" + expected.gui + "/modgui";
+    if (resources != folder && resources != folder + "/")
+        return fail(std::string(expected.uri) + ": no MOD pedal in " + folder + " (found '" +
+                    resources + "')");
+    FILE* const file = std::fopen(iconTemplate.c_str(), "r");
+    if (file == nullptr)
+        return fail(std::string(expected.uri) + ": no template " + iconTemplate);
+    std::fclose(file);
+    std::printf("its pedal in %s; ", expected.gui);
+    return 0;
+}
 
 int load(LilvWorld* world, const std::string& lv2Dir, const Expected& expected)
 {
@@ -292,6 +333,8 @@ int load(LilvWorld* world, const std::string& lv2Dir, const Expected& expected)
         return fail(std::to_string(lilv_plugin_get_num_ports(plugin)) + " ports");
     std::printf("found %s; ", library.c_str());
     if (findPresets(world, plugin, lv2Dir + "/" + expected.presets) != 0)
+        return 1;
+    if (findGui(world, plugin, lv2Dir, expected) != 0)
         return 1;
 
     TestHost::UridMap map;

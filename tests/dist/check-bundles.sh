@@ -3,8 +3,9 @@
 # unpacks into ~/.lv2 as the bundle folders alone, holding what the install rules
 # of its build folder (build-dist/ARCH) install and nothing else, each module needs only
 # the C library and libgcc_s (no newer glibc than scripts/dist-arch.sh and the
-# README state) and exports only its entry points, and lilv finds the plugins
-# and their presets and instantiates and runs the plugins: natively,
+# README state) and exports only its entry points, and lilv finds the plugins,
+# their presets and their MOD pedals, and instantiates and runs the plugins
+# (tests/dist/LoadBundle.cpp): natively,
 # and under qemu-user on the oldest processor the archive is for (the only way
 # for Arm here). Then each archive loads, renders and fails cleanly without
 # memory in a Debian 11 root of its processor (tests/dist/debian-roots.sh,
@@ -107,11 +108,11 @@ $expected"
             "than GCC_$dist_gcc_max, for: ${newer% }"
         sh "$root/tests/lv2/exports.sh" "$so" "$@" || fail "$arch $so exports more or less than $*"
     done
-    # Every archive carries the same descriptions: the phaser's written by its own
-    # module, Vorna sweep's as committed.
+    # Every archive carries the same descriptions and pedals: the phaser's Turtle
+    # written by its own module, the rest as committed.
     if [ "$arch" != x86_64 ] && [ -d "$work/x86_64/.lv2" ]; then
-        for ttl in $(cd "$work/x86_64/.lv2" && find . -name '*.ttl' | sed 's|^\./||'); do
-            cmp "$work/x86_64/.lv2/$ttl" "$home/.lv2/$ttl" || fail "$arch $ttl differs from the x86_64 one"
+        for file in $(cd "$work/x86_64/.lv2" && find . -type f ! -name '*.so' | sed 's|^\./||'); do
+            cmp "$work/x86_64/.lv2/$file" "$home/.lv2/$file" || fail "$arch $file differs from the x86_64 one"
         done
     fi
 

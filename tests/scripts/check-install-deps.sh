@@ -149,11 +149,20 @@ has err "    apt-get update && apt-get install --no-install-recommends $every_pa
 has err "SKIP_DEPS=1" || fail "SKIP_DEPS=1 not mentioned"
 ! has out "installing" || fail "says it installs"
 [ ! -s "$tmp/calls" ] || fail "ran $(cat "$tmp/calls")"
-# Ardour is for the host tests (make test), not for a build or the demo.
+# Ardour is for the host tests (make test), not for a build or the demo; nor
+# Chromium, which draws the MOD pedals.
 ! has queried ardour || fail "a plain build asks for Ardour"
+! has queried chromium || fail "a plain build asks for Chromium"
+
+# What make modgui draws the pedals with, without Ardour.
+run "not root, no sudo, MOD pedals" 1000 none up no --modgui
+for p in g++ liblilv-dev python3 nodejs node-mustache chromium fonts-dejavu-core; do
+    has queried "$p" || fail "$p is not checked"
+done
+! has queried ardour || fail "the MOD pedals ask for Ardour"
 
 run "not root, no sudo, host tests" 1000 none up no --host-tests
-for p in g++ lv2file jalv ardour; do
+for p in g++ lv2file jalv ardour nodejs node-mustache chromium fonts-dejavu-core; do
     has queried "$p" || fail "$p is not checked"
 done
 has err "    apt-get update && apt-get install --no-install-recommends $every_package" ||
@@ -173,7 +182,7 @@ for tier in build demo; do
             ! has queried "$p" || fail "a plain build asks for $p"
         fi
     done
-    for p in libgtest-dev libbenchmark-dev liblilv-dev lilv-utils clang jalv ardour; do
+    for p in libgtest-dev libbenchmark-dev liblilv-dev lilv-utils clang jalv ardour chromium node-mustache; do
         ! has queried "$p" || fail "$tier asks for $p, which only the tests need"
     done
     has err "    apt-get update && apt-get install --no-install-recommends $every_package" ||

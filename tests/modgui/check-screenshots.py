@@ -1,0 +1,55 @@
+"""The committed screenshots and thumbnails are what the pedals look like now:
+each, in its GUI bundle's source and (screenshots) in docs/modgui/, against what
+modgui.render drew, pixel by pixel within a tolerance (no more than 0.1 % of the
+pixels more than 24 shades apart), as the demo's picture is checked, so that
+another Chromium's or libpng's bytes do not fail it while a moved knob does.
+After an intended change of a pedal: make modgui.
+    check-screenshots.py SOURCE_DIR RENDER_DIR"""
+import json
+import os
+import sys
+
+SOURCE, OUT = sys.argv[1:3]
+sys.path.insert(0, os.path.join(SOURCE, "modgui", "render"))
+import png  # noqa: E402
+
+
+def in_bundle(path):
+    """The path's bundle folder and the rest, e.g. x.lv2/modgui/y.png."""
+    parts = path.split(os.sep)
+    last = max(i for i, part in enumerate(parts) if part.endswith(".lv2"))
+    return os.path.join(*parts[last:])
+
+
+problems = []
+for name in open(os.path.join(OUT, "done")).read().split():
+    gui = json.load(open(os.path.join(OUT, name, "data.json")))["gui"]
+    for key in ("screenshot", "thumbnail"):
+        fresh = os.path.join(OUT, name, os.path.basename(gui[key]))
+        committed = [os.path.join(SOURCE, "modgui", in_bundle(gui[key]))]
+        if key == "screenshot":
+            committed.append(os.path.join(SOURCE, "docs", "modgui", os.path.basename(gui[key])))
+        drawn = png.read(fresh)
+        for path in committed:
+            shown = os.path.relpath(path, SOURCE)
+            if not os.path.isfile(path):
+                problems.append(shown + " is missing")
+                continue
+            picture = png.read(path)
+            if key == "thumbnail" and (picture[0] > 256 or picture[1] > 64):
+                problems.append("%s is %dx%d, more than 256x64" % (shown, picture[0], picture[1]))
+            try:
+                apart = png.pixels_apart(picture, drawn, 24)
+            except ValueError as error:
+                problems.append("%s: %s" % (shown, error))
+                continue
+            total = drawn[0] * drawn[1]
+            print("%s: %d of %d pixels more than a few shades apart" % (shown, apart, total))
+            if apart > total // 1000:
+                problems.append(shown + " is not what the pedal looks like now")
+for problem in problems:
+    print("FAIL: " + problem, file=sys.stderr)
+if problems:
+    print("FAIL: if the pedals changed on purpose, run: make modgui", file=sys.stderr)
+    sys.exit(1)
+print("the committed screenshots and thumbnails show the pedals as they are")

@@ -1,0 +1,10 @@
+#!/bin/sh
+# Runs one check of what modgui.render drew, or skips when it drew nothing.
+#   check.sh CHECK.py SOURCE_DIR RENDER_DIR
+set -eu
+check=$1 src=$2 dir=$3
+if [ ! -f "$dir/done" ]; then
+    echo "skipped: the pedals were not drawn (see modgui.render)"
+    exit 77
+fi
+exec python3 "$check" "$src" "$dir"

@@ -1,0 +1,15 @@
+#!/bin/sh
+# Runs modgui/render/render.py for the tests: it says, and exits 77 for a skip,
+# when python3, node, mustache.js or Chromium is missing. Under emulation the
+# pedals are checked natively: nothing here depends on the processor, and the
+# data tool is built for the emulated one.
+#   render.sh SOURCE_DIR DATA_TOOL BUILD_DIR OUT_DIR [--no-browser]
+set -eu
+src=$1 tool=$2 build=$3 out=$4
+shift 4
+if [ -n "${VORNA_EMULATOR:-}" ]; then
+    echo "skipped under emulation ($VORNA_EMULATOR): the pedals are checked natively"
+    exit 77
+fi
+command -v python3 >/dev/null || { echo "skipped: python3 is missing (it drives the render)"; exit 77; }
+exec python3 "$src/modgui/render/render.py" --data-tool "$tool" --build "$build" --out "$out" "$@"
