@@ -449,10 +449,9 @@ struct PairState
 
 // Samples [from, to) of a run through the filters.
 [[gnu::always_inline]] inline void recursionSteps(PairState& s, RunValues& run, int from, int to,
-                                                  const mydsp& d)
+                                                  Pair::P dcPole)
 {
     using P = Pair::P;
-    const P dcPole = Pair::set(d.dcPole);
     P inputMemory = s.inputMemory, feedbackMemory = s.feedbackMemory;
     P stage0 = s.stage0, stage1 = s.stage1, stage2 = s.stage2, stage3 = s.stage3;
     P stage4 = s.stage4;
@@ -493,11 +492,15 @@ struct PairState
     s = PairState{inputMemory, feedbackMemory, stage0, stage1, stage2, stage3, stage4};
 }
 
-inline bool finite(float x)
+// Whether every smoother holds a finite value.
+inline bool finite(const Smoothed& s)
 {
-    uint32_t bits;
-    __builtin_memcpy(&bits, &x, sizeof bits);
-    return (bits & 0x7f800000u) != 0x7f800000u;
+    uint32_t bits[sizeof s / sizeof(float)];
+    __builtin_memcpy(bits, &s, sizeof bits);
+    uint32_t bad = 0;
+    for (uint32_t b : bits)
+        bad |= static_cast<uint32_t>((b & 0x7f800000u) == 0x7f800000u);
+    return bad == 0;
 }
 
 // At the end of every run, so that a runaway is caught within 32 samples of
@@ -513,15 +516,10 @@ inline bool guardRunEnd(PairState& s, Smoothed& next, bool computed, mydsp& d)
                         Pair::lanesAbove(s.stage0, bound) | Pair::lanesAbove(s.stage1, bound) |
                         Pair::lanesAbove(s.stage2, bound) | Pair::lanesAbove(s.stage3, bound) |
                         Pair::lanesAbove(s.stage4, bound);
+    const int nonFinite = Pair::lanesAbove(s.inputMemory, largestFinite);
     // A settled run's smoothers end where they began, which the end of an
     // earlier run checked.
-    const bool smoothersFinite =
-        !computed || (finite(next.stereoOffset) & finite(next.cutoff) & finite(next.noteLow) &
-                      finite(next.noteHigh) & finite(next.depthA) & finite(next.depthB) &
-                      finite(next.activeGain) & finite(next.dryGain) & finite(next.wetGain));
-    const bool bad =
-        runaway != 0 || Pair::lanesAbove(s.inputMemory, largestFinite) != 0 || !smoothersFinite;
-    if (__builtin_expect(!bad, 1))
+    if (__builtin_expect((runaway | nonFinite) == 0, 1) && (!computed || finite(next)))
         return false;
     if (runaway != 0)
         ++d.runawayResets;
@@ -567,6 +565,7 @@ void processKernel(mydsp& d, const CallValues& v, const float* inLeft, const flo
                     Pair::make(l.stage3, r.stage3),
                     Pair::make(l.stage4, r.stage4)};
 
+    const Pair::P dcPole = Pair::set(d.dcPole);
     alignas(32) float padded[3][runLength];
     RunValues runs[2];
     RunSource sources[2];
@@ -597,7 +596,7 @@ void processKernel(mydsp& d, const CallValues& v, const float* inLeft, const flo
         if (after >= count) {
             for (int at = 0; finished.left != nullptr && at < runLength; at += sliceLength)
                 outputStage(other, at, finished);
-            recursionSteps(state, current, from, to, d);
+            recursionSteps(state, current, from, to, dcPole);
             for (int at = 0; at < runLength; at += sliceLength)
                 outputStage(current, at, here);
             if (to == runLength) {
@@ -623,19 +622,19 @@ void processKernel(mydsp& d, const CallValues& v, const float* inLeft, const flo
             (finished.left == nullptr || (finished.from == 0 && finished.to == runLength))) {
             nextSettled =
                 prepareRun<true>(d, v, nextSource, 0, nextTo, other, finished, [&](int steps) {
-                    recursionSteps(state, current, done, done + steps, d);
+                    recursionSteps(state, current, done, done + steps, dcPole);
                     done += steps;
                 });
         } else {
             nextSettled = prepareRun(d, v, nextSource, 0, nextTo, other, finished, [&](int steps) {
                 const int until = done + steps < to ? done + steps : to;
                 if (until > done)
-                    recursionSteps(state, current, done, until, d);
+                    recursionSteps(state, current, done, until, dcPole);
                 done = until;
             });
         }
         if (done < to)
-            recursionSteps(state, current, done, to, d);
+            recursionSteps(state, current, done, to, dcPole);
         if (guardRunEnd(state, nextSource.start, !settled, d)) {
             // The next run starts from the cleared state after all.
             nextSettled = prepareRun(d, v, nextSource, 0, nextTo, other, Span{}, [](int) {});
