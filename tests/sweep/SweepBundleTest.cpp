@@ -165,6 +165,38 @@ void SweepLilv::checkPorts(const LilvPlugin* plugin, bool cv)
     EXPECT_EQ(beats.at(64.0f), "16 bars");
 }
 
+// mod-ui shows a CV port only when it is a mod:CVPort too, and files the plugin
+// under its CV plugins by mod:ControlVoltagePlugin; the range stays the sweep
+// position's, 0..1, which is what a host maps onto a CV input it drives.
+TEST_F(SweepLilv, SweepCvDeclaresItsOutputAsModsCvPlugins)
+{
+    constexpr char mod[] = "http://moddevices.com/ns/mod#";
+    const LilvPlugin* const plugin = find(sweepCvUri);
+    ASSERT_NE(plugin, nullptr);
+    const LilvPort* const out = lilv_plugin_get_port_by_index(plugin, 1);
+    ASSERT_NE(out, nullptr);
+    for (const std::string& kind : {std::string(LV2_CORE__CVPort), std::string(mod) + "CVPort",
+                                    std::string(LV2_CORE__OutputPort)})
+        EXPECT_TRUE(lilv_port_is_a(plugin, out, uri(kind.c_str()))) << kind;
+    LilvNode *def = nullptr, *min = nullptr, *max = nullptr;
+    lilv_port_get_range(plugin, out, &def, &min, &max);
+    ASSERT_NE(min, nullptr);
+    ASSERT_NE(max, nullptr);
+    EXPECT_EQ(lilv_node_as_float(min), 0.0f);
+    EXPECT_EQ(lilv_node_as_float(max), 1.0f);
+    lilv_node_free(def);
+    lilv_node_free(min);
+    lilv_node_free(max);
+
+    const std::string cvPlugins = std::string(mod) + "ControlVoltagePlugin";
+    for (const char* const sweepPlugin : {sweepCvUri, sweepUri}) {
+        LilvNodes* const types = lilv_plugin_get_value(find(sweepPlugin), uri(LILV_NS_RDF "type"));
+        EXPECT_EQ(lilv_nodes_contains(types, uri(cvPlugins.c_str())), sweepPlugin == sweepCvUri)
+            << sweepPlugin;
+        lilv_nodes_free(types);
+    }
+}
+
 TEST_F(SweepLilv, RunsThroughLilvWithTheTimeInputUnconnected)
 {
     for (const char* const sweepPlugin : {sweepUri, sweepCvUri}) {

@@ -1,6 +1,7 @@
 #!/bin/sh
-# Validates Vorna sweep's Turtle files against the installed LV2 schemas.
-#   validate.sh manifest.ttl description.ttl
+# Validates Vorna sweep's Turtle files against the installed LV2 schemas, and
+# the MOD classes it uses against their statement in mod-classes.ttl.
+#   validate.sh manifest.ttl description.ttl [schema.ttl ...]
 # The Turtle is hand-written to draw no message at all: the only lines allowed
 # are the closing count and the validator's note about a schema file that
 # Debian does not ship.
