@@ -132,6 +132,8 @@ void SweepLilv::checkPorts(const LilvPlugin* plugin, bool cv)
                          {"beats", LV2_CORE__ControlPort, true, 4, 0.25f, 64},
                          {"rate", LV2_CORE__ControlPort, true, 0.5f, 0.01f, 20},
                          {"phase", LV2_CORE__ControlPort, true, 0, 0, 360},
+                         {"centre", LV2_CORE__ControlPort, true, 50, 0, 100},
+                         {"depth", LV2_CORE__ControlPort, true, 100, 0, 100},
                      });
 
     // Hosts find the transport input by what it supports.
