@@ -142,6 +142,12 @@ void SweepLilv::checkPorts(const LilvPlugin* plugin, bool cv)
     EXPECT_TRUE(lilv_port_has_property(plugin, time, uri(LV2_CORE__connectionOptional)));
     EXPECT_TRUE(lilv_port_has_property(plugin, lilv_plugin_get_port_by_index(plugin, 5),
                                        uri(LV2_PORT_PROPS__logarithmic)));
+    // Centre and Depth came in 6.0: LV2 lets a plugin gain ports under the same
+    // URI only when they are connection-optional.
+    for (const uint32_t added : {7u, 8u})
+        EXPECT_TRUE(lilv_port_has_property(plugin, lilv_plugin_get_port_by_index(plugin, added),
+                                           uri(LV2_CORE__connectionOptional)))
+            << added;
 
     // The scale points, as a host lists them.
     const auto points = [&](uint32_t index) {

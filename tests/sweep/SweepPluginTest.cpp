@@ -178,24 +178,31 @@ TEST(SweepPlugin, EveryShapeAndPhaseOffsetMatchesVornaSweep)
     }
 }
 
-// At their defaults Centre and Depth leave the sweep as it was before they
+// At their defaults, or left unconnected as a host that knows only the ports
+// of 4.0 leaves them, Centre and Depth leave the sweep as it was before they
 // existed: each frame is bit for bit the shape at its position.
 TEST(SweepPlugin, DefaultCentreAndDepthLeaveEveryShapeBitForBit)
 {
     const uint32_t frames = 48000;
-    for (int shape = 0; shape < VornaSweep::shapeCount; ++shape) {
-        SCOPED_TRACE(shape);
-        Instance sweep(rate, 1024);
-        sweep.control(Port::shape) = float(shape);
-        sweep.control(Port::sync) = SweepHost::freeRun;
-        sweep.control(Port::rate) = 1.5f;
-        sweep.control(Port::phase) = 90.0f;
-        sweep.activate();
-        std::vector<float> expected(frames);
-        VornaSweep::renderShape(VornaSweep::Shape(shape), 0.25, 0.0, 1.5 / rate, 0, expected.data(),
-                                frames);
-        const std::vector<float> ours = sweep.render(frames, 1000);
-        EXPECT_EQ(std::memcmp(ours.data(), expected.data(), frames * sizeof(float)), 0);
+    for (const bool connected : {true, false}) {
+        for (int shape = 0; shape < VornaSweep::shapeCount; ++shape) {
+            SCOPED_TRACE(std::to_string(shape) + (connected ? "" : ", unconnected"));
+            Instance sweep(rate, 1024);
+            if (!connected) {
+                sweep.connect(Port::centre, nullptr);
+                sweep.connect(Port::depth, nullptr);
+            }
+            sweep.control(Port::shape) = float(shape);
+            sweep.control(Port::sync) = SweepHost::freeRun;
+            sweep.control(Port::rate) = 1.5f;
+            sweep.control(Port::phase) = 90.0f;
+            sweep.activate();
+            std::vector<float> expected(frames);
+            VornaSweep::renderShape(VornaSweep::Shape(shape), 0.25, 0.0, 1.5 / rate, 0,
+                                    expected.data(), frames);
+            const std::vector<float> ours = sweep.render(frames, 1000);
+            EXPECT_EQ(std::memcmp(ours.data(), expected.data(), frames * sizeof(float)), 0);
+        }
     }
 }
 
