@@ -83,6 +83,39 @@ constexpr float phaserRows[65] = {
 };
 constexpr int phaserHalfRows = 64;
 
+// The way back from a fraction of the range to a position, without a search:
+// each row's distance to the next, inverted, and for each 1/256 of the range the
+// last row at or above the top of that part. Rows lie further apart than
+// 1/256, so the row of a fraction within a part is that one or the next.
+constexpr int fractionParts = 256;
+struct Inverse
+{
+    double perFraction[phaserHalfRows];
+    uint8_t rowAbove[fractionParts];
+    bool rowsApart = true;
+};
+
+constexpr Inverse makeInverse()
+{
+    Inverse inverse{};
+    for (int row = 0; row < phaserHalfRows; ++row) {
+        const double apart = double(phaserRows[row]) - double(phaserRows[row + 1]);
+        inverse.perFraction[row] = 1.0 / apart;
+        inverse.rowsApart = inverse.rowsApart && apart > 1.0 / fractionParts;
+    }
+    for (int part = 0; part < fractionParts; ++part) {
+        const double top = double(part + 1) / fractionParts;
+        int row = 0;
+        while (row + 1 < phaserHalfRows && phaserRows[row + 1] >= top)
+            ++row;
+        inverse.rowAbove[part] = uint8_t(row);
+    }
+    return inverse;
+}
+
+constexpr Inverse inverse = makeInverse();
+static_assert(inverse.rowsApart, "a part of the range may span more than two rows");
+
 } // namespace
 
 double rangeFraction(double position)
@@ -97,14 +130,12 @@ double rangeFraction(double position)
 double positionForFraction(double fraction)
 {
     const double f = fraction < 0.0 ? 0.0 : fraction > 1.0 ? 1.0 : fraction;
-    // The last row at or above f: the rows fall from 1 to just below 0, so one
-    // lies at or above any f and the next below it. Six steps, no early exit.
-    int row = 0;
-    for (int step = phaserHalfRows / 2; step > 0; step /= 2)
-        if (phaserRows[row + step] >= f)
-            row += step;
-    const double above = phaserRows[row], below = phaserRows[row + 1];
-    return (row + (above - f) / (above - below)) / 128.0;
+    // The last row at or above f. The rows fall from 1 to just below 0, so one
+    // lies at or above any f, and row 64 never does.
+    const int part = f < 1.0 ? int(f * fractionParts) : fractionParts - 1;
+    int row = inverse.rowAbove[part];
+    row += int(phaserRows[row + 1] >= f); // no branch: which way is chance
+    return (row + (phaserRows[row] - f) * inverse.perFraction[row]) / 128.0;
 }
 
 Travel travelFor(double centre, double depth)
