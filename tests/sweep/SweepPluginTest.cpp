@@ -225,7 +225,10 @@ public:
     }
     double hz(float position) const
     {
-        return (fPhaser.coefficient(position) + 1.0) * rate / 6.283185307179586;
+        // The engine takes 1 as 0, the same place in the cycle; the model reads
+        // positions below 1 only.
+        const double inCycle = position - std::floor(position);
+        return (fPhaser.coefficient(inCycle) + 1.0) * rate / 6.283185307179586;
     }
     double fraction(float position) const
     {
