@@ -134,7 +134,7 @@ double positionForFraction(double fraction)
     // lies at or above any f, and row 64 never does.
     const int part = f < 1.0 ? int(f * fractionParts) : fractionParts - 1;
     int row = inverse.rowAbove[part];
-    row += int(phaserRows[row + 1] >= f); // no branch: which way is chance
+    row += int(phaserRows[row + 1] >= f); // added, not branched on: either way is as likely
     return (row + (phaserRows[row] - f) * inverse.perFraction[row]) / 128.0;
 }
 
@@ -148,12 +148,11 @@ void placeInTravel(Shape shape, const Travel& travel, float* samples, size_t cou
 {
     if (travel.full() || samples == nullptr)
         return;
-    // A narrowed travel has a place the phaser reads at each of its ends on
-    // either half of the cycle, and nothing between the two halves. The output
-    // keeps to one half, so that it moves without a jump, and the phaser's right
-    // channel, which reads it moved on by the stereo phase, does too. Ramp down
-    // takes the other half: its output stays one minus Ramp up's, as it is over
-    // the whole range.
+    // The positions that the phaser reads within a narrowed travel lie in two
+    // stretches apart, one on each half of the cycle. The output keeps to one,
+    // so that it never jumps: the phaser's right channel reads it moved on by
+    // the stereo phase, and would jump with it. Ramp down takes the other half,
+    // so that its output stays one minus Ramp up's, as over the whole range.
     const bool otherHalf = shape == Shape::RampDown;
     const double span = travel.high - travel.low;
     for (size_t i = 0; i < count; ++i) {
