@@ -1,6 +1,8 @@
 // Vorna sweep: writes the sweep position for the phaser's third input, locked to
-// the host's transport (tempo sync) or free-running at a rate in Hz. A small
-// plugin written directly against the LV2 C API; its Turtle files sit beside it.
+// the host's transport (tempo sync) or free-running at a rate in Hz, shaped so
+// that the phaser's notches travel within the part of its range that Centre and
+// Depth set. A small plugin written directly against the LV2 C API; its Turtle
+// files sit beside it.
 // One module, two plugins that differ only in the type of their output: an
 // audio port for DAWs (Ardour takes no plugin with a CV port) and a CV port for
 // modular hosts. The port layout is the same in both.
@@ -40,6 +42,8 @@ enum Port : uint32_t
     portBeats = 4,
     portRate = 5,
     portPhase = 6,
+    portCentre = 7, // where the notches travel, in % of the phaser's range
+    portDepth = 8,
     portCount
 };
 
@@ -47,6 +51,7 @@ enum Port : uint32_t
 // beat count of 0 or a negative rate has no sweep to give.
 constexpr float minBeats = 0.25f, maxBeats = 64.0f, defaultBeats = 4.0f;
 constexpr float minRateHz = 0.01f, maxRateHz = 20.0f, defaultRateHz = 0.5f;
+constexpr float defaultCentre = 50.0f, defaultDepth = 100.0f; // the whole range
 
 // The transport the plugin assumes until the host says otherwise.
 constexpr double defaultBpm = 120.0;
@@ -163,6 +168,9 @@ public:
         fPhaseCycles = phase != nullptr && std::isfinite(*phase)
                            ? std::fmod(double(*phase), 360.0) / 360.0
                            : 0.0;
+        fTravel =
+            VornaSweep::travelFor(clamped(control(portCentre), 0.0f, 100.0f, defaultCentre) / 100.0,
+                                  clamped(control(portDepth), 0.0f, 100.0f, defaultDepth) / 100.0);
 
         // A new rate starts from where the old one got to.
         const double rateHz = rateControl();
@@ -234,8 +242,10 @@ private:
             start = fFree.frames;
         }
         float* const out = static_cast<float*>(fPorts[portOut]);
-        VornaSweep::renderShape(fShape, fPhaseCycles, origin, cyclesPerFrame, start,
-                                out != nullptr ? out + from : nullptr, to - from);
+        float* const part = out != nullptr ? out + from : nullptr;
+        VornaSweep::renderShape(fShape, fPhaseCycles, origin, cyclesPerFrame, start, part,
+                                to - from);
+        VornaSweep::placeInTravel(fShape, fTravel, part, to - from);
         fTransport.frames += to - from;
         fFree.frames += to - from;
     }
@@ -409,6 +419,7 @@ private:
     bool fTempoSync = true;
     double fBeatsPerCycle = defaultBeats;
     double fPhaseCycles = 0.0;
+    VornaSweep::Travel fTravel;
 };
 
 // Instantiation class, allocates.

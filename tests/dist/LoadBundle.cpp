@@ -54,7 +54,7 @@ namespace {
 
 constexpr uint32_t phaserPorts = 11;
 constexpr uint32_t audioPorts = 5; // inputs left, right, sweep; outputs left, right
-constexpr uint32_t sweepPorts = 7; // time, sweep (audio or CV), then controls
+constexpr uint32_t sweepPorts = 9; // time, sweep (audio or CV), then controls
 
 int fail(const std::string& what)
 {

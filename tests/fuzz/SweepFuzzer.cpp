@@ -35,7 +35,7 @@ namespace {
 
 constexpr uint32_t maxFrames = 4096;
 constexpr uint32_t maxBody = 8192;
-constexpr uint32_t controlCount = 5; // ports 2 to 6
+constexpr uint32_t controlCount = 7; // ports 2 to 8
 
 class Reader
 {
@@ -143,7 +143,7 @@ struct Host
     LV2_Handle handle = nullptr;
     uint32_t told = 0; // the capacity told to the plugin, 0 when not
     uint8_t* toldBuffer = nullptr;
-    float controls[controlCount] = {0.0f, 0.0f, 4.0f, 0.5f, 0.0f};
+    float controls[controlCount] = {0.0f, 0.0f, 4.0f, 0.5f, 0.0f, 50.0f, 100.0f};
     float out[maxFrames];
     bool timeConnected = true;
     // The events for the next run, built here and copied into the port buffer.
@@ -338,7 +338,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     h.told = 0;
     h.bodySize = 0;
     h.timeConnected = true;
-    const float defaults[controlCount] = {0.0f, 0.0f, 4.0f, 0.5f, 0.0f};
+    const float defaults[controlCount] = {0.0f, 0.0f, 4.0f, 0.5f, 0.0f, 50.0f, 100.0f};
     std::memcpy(h.controls, defaults, sizeof defaults);
 
     Reader in(data, size);

@@ -24,7 +24,7 @@ KEY = dict(frame=0, speed=1, bar=2, barBeat=3, beat=4, beatsPerBar=5, bpm=6, fra
            junk=8)
 TYPE = dict(Int=0, Long=1, Float=2, Double=3, String=4, junk=5)
 FRAMES = dict(f0=0, f1=1, f2=2, f7=3, f64=4, f256=5, f1000=6, f4095=7, f4096=8)
-CONTROL = dict(shape=0, sync=1, beats=2, rate=3, phase=4)
+CONTROL = dict(shape=0, sync=1, beats=2, rate=3, phase=4, centre=5, depth=6)
 FLAG = dict(map=1, options=2, broken_map=4, long_option=8, wide_option=16, no_uri_first=32,
             no_uri_last=64)
 
@@ -149,6 +149,10 @@ SEEDS = {
     + control('shape', value('huge')) + control('beats', value('minus_huge'))
     + control('rate', value('minus_one')) + control('phase', value('minus_inf'))
     + control('sync', value('nan')) + run('f4096'),
+    'travel-controls': start() + control('depth', scaled(40)) + control('centre', scaled(30))
+    + rolling(0, value('one')) + run('f4096') + control('shape', value('one'))
+    + control('centre', value('huge')) + control('depth', value('minus_one')) + run()
+    + control('centre', value('nan')) + control('depth', value('inf')) + run('f4096'),
     'headers-and-units': start() + rolling(0, value('one')) + run(header=2)
     + rolling(0, value('one')) + run(unit=2) + rolling(0, value('one')) + run(unit=1)
     + rolling(0, value('one')) + run(header=3, raw_type=77) + rolling(0, value('one'))

@@ -69,6 +69,7 @@ const std::vector<PluginPresets> expected = {
          {VORNA_PRESET "sweep-03-half-note-sine", "Half-note sine"},
          {VORNA_PRESET "sweep-04-quarter-note-ramp", "Quarter-note ramp"},
          {VORNA_PRESET "sweep-05-free-0-25-hz", "Free 0.25 Hz"},
+         {VORNA_PRESET "sweep-06-parked-notch", "Parked notch"},
      }},
     {sweepCvUri,
      VORNA_SWEEP_PRESETS_BUNDLE_DIR,
@@ -78,6 +79,7 @@ const std::vector<PluginPresets> expected = {
          {VORNA_PRESET "sweep-cv-03-half-note-sine", "Half-note sine"},
          {VORNA_PRESET "sweep-cv-04-quarter-note-ramp", "Quarter-note ramp"},
          {VORNA_PRESET "sweep-cv-05-free-0-25-hz", "Free 0.25 Hz"},
+         {VORNA_PRESET "sweep-cv-06-parked-notch", "Parked notch"},
      }},
 };
 

@@ -35,6 +35,8 @@ enum Port : uint32_t
     beats = 4,
     rate = 5,
     phase = 6,
+    centre = 7,
+    depth = 8,
 };
 
 // The module's plugins by descriptor index.
@@ -129,7 +131,7 @@ public:
              {LV2_TIME__Position, LV2_TIME__frame, LV2_TIME__speed, LV2_TIME__bar,
               LV2_TIME__barBeat, LV2_TIME__beat, LV2_TIME__beatsPerBar, LV2_TIME__beatsPerMinute})
             fMap.urid(uri);
-        const float defaults[] = {0.0f, tempoSync, 4.0f, 0.5f, 0.0f};
+        const float defaults[] = {0.0f, tempoSync, 4.0f, 0.5f, 0.0f, 50.0f, 100.0f};
         std::memcpy(fControls, defaults, sizeof fControls);
         connectAll();
         clearEvents();
@@ -142,7 +144,7 @@ public:
     {
         connect(timeIn, fSequence.data());
         connect(out, fOut.data());
-        for (uint32_t p = shape; p <= phase; ++p)
+        for (uint32_t p = shape; p <= depth; ++p)
             connect(p, &fControls[p - shape]);
     }
     void connect(uint32_t port, void* where) { fDescriptor->connect_port(fHandle, port, where); }
@@ -239,7 +241,7 @@ private:
     // A member, not a local: GCC for 32-bit Arm takes the forge keeping a local
     // frame's address until the pop for a dangling pointer.
     LV2_Atom_Forge_Frame fObject;
-    float fControls[5];
+    float fControls[7];
 };
 
 } // namespace SweepHost

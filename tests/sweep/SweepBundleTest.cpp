@@ -132,6 +132,8 @@ void SweepLilv::checkPorts(const LilvPlugin* plugin, bool cv)
                          {"beats", LV2_CORE__ControlPort, true, 4, 0.25f, 64},
                          {"rate", LV2_CORE__ControlPort, true, 0.5f, 0.01f, 20},
                          {"phase", LV2_CORE__ControlPort, true, 0, 0, 360},
+                         {"centre", LV2_CORE__ControlPort, true, 50, 0, 100},
+                         {"depth", LV2_CORE__ControlPort, true, 100, 0, 100},
                      });
 
     // Hosts find the transport input by what it supports.
@@ -140,6 +142,12 @@ void SweepLilv::checkPorts(const LilvPlugin* plugin, bool cv)
     EXPECT_TRUE(lilv_port_has_property(plugin, time, uri(LV2_CORE__connectionOptional)));
     EXPECT_TRUE(lilv_port_has_property(plugin, lilv_plugin_get_port_by_index(plugin, 5),
                                        uri(LV2_PORT_PROPS__logarithmic)));
+    // Centre and Depth came in 6.0: LV2 lets a plugin gain ports under the same
+    // URI only when they are connection-optional.
+    for (const uint32_t added : {7u, 8u})
+        EXPECT_TRUE(lilv_port_has_property(plugin, lilv_plugin_get_port_by_index(plugin, added),
+                                           uri(LV2_CORE__connectionOptional)))
+            << added;
 
     // The scale points, as a host lists them.
     const auto points = [&](uint32_t index) {
@@ -163,6 +171,38 @@ void SweepLilv::checkPorts(const LilvPlugin* plugin, bool cv)
     EXPECT_EQ(beats.at(0.25f), "1/4 beat");
     EXPECT_EQ(beats.at(4.0f), "1 bar of 4/4");
     EXPECT_EQ(beats.at(64.0f), "16 bars");
+}
+
+// mod-ui shows a CV port only when it is a mod:CVPort too, and files the plugin
+// under its CV plugins by mod:ControlVoltagePlugin; the range stays the sweep
+// position's, 0..1, which is what a host maps onto a CV input it drives.
+TEST_F(SweepLilv, SweepCvDeclaresItsOutputAsModsCvPlugins)
+{
+    constexpr char mod[] = "http://moddevices.com/ns/mod#";
+    const LilvPlugin* const plugin = find(sweepCvUri);
+    ASSERT_NE(plugin, nullptr);
+    const LilvPort* const out = lilv_plugin_get_port_by_index(plugin, 1);
+    ASSERT_NE(out, nullptr);
+    for (const std::string& kind : {std::string(LV2_CORE__CVPort), std::string(mod) + "CVPort",
+                                    std::string(LV2_CORE__OutputPort)})
+        EXPECT_TRUE(lilv_port_is_a(plugin, out, uri(kind.c_str()))) << kind;
+    LilvNode *def = nullptr, *min = nullptr, *max = nullptr;
+    lilv_port_get_range(plugin, out, &def, &min, &max);
+    ASSERT_NE(min, nullptr);
+    ASSERT_NE(max, nullptr);
+    EXPECT_EQ(lilv_node_as_float(min), 0.0f);
+    EXPECT_EQ(lilv_node_as_float(max), 1.0f);
+    lilv_node_free(def);
+    lilv_node_free(min);
+    lilv_node_free(max);
+
+    const std::string cvPlugins = std::string(mod) + "ControlVoltagePlugin";
+    for (const char* const sweepPlugin : {sweepCvUri, sweepUri}) {
+        LilvNodes* const types = lilv_plugin_get_value(find(sweepPlugin), uri(LILV_NS_RDF "type"));
+        EXPECT_EQ(lilv_nodes_contains(types, uri(cvPlugins.c_str())), sweepPlugin == sweepCvUri)
+            << sweepPlugin;
+        lilv_nodes_free(types);
+    }
 }
 
 TEST_F(SweepLilv, RunsThroughLilvWithTheTimeInputUnconnected)

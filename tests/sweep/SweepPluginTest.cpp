@@ -4,8 +4,10 @@
 
 #include "tests/sweep/SweepTool.hpp"
 
+#include "sweep/Shape.hpp"
 #include "tests/support/FloatingPointControl.hpp"
 #include "tests/support/HostTraps.hpp"
+#include "tests/support/PhaserReference.hpp"
 #include "tests/support/RtGuard.hpp"
 #include "tests/support/SweepHost.hpp"
 #include "tests/support/TestHost.hpp"
@@ -173,6 +175,153 @@ TEST(SweepPlugin, EveryShapeAndPhaseOffsetMatchesVornaSweep)
                 EXPECT_LE(d.most, 1e-6) << "at frame " << d.at;
             }
         }
+    }
+}
+
+// At their defaults, or left unconnected as a host that knows only the ports
+// of 4.0 leaves them, Centre and Depth leave the sweep as it was before they
+// existed: each frame is bit for bit the shape at its position.
+TEST(SweepPlugin, DefaultCentreAndDepthLeaveEveryShapeBitForBit)
+{
+    const uint32_t frames = 48000;
+    for (const bool connected : {true, false}) {
+        for (int shape = 0; shape < VornaSweep::shapeCount; ++shape) {
+            SCOPED_TRACE(std::to_string(shape) + (connected ? "" : ", unconnected"));
+            Instance sweep(rate, 1024);
+            if (!connected) {
+                sweep.connect(Port::centre, nullptr);
+                sweep.connect(Port::depth, nullptr);
+            }
+            sweep.control(Port::shape) = float(shape);
+            sweep.control(Port::sync) = SweepHost::freeRun;
+            sweep.control(Port::rate) = 1.5f;
+            sweep.control(Port::phase) = 90.0f;
+            sweep.activate();
+            std::vector<float> expected(frames);
+            VornaSweep::renderShape(VornaSweep::Shape(shape), 0.25, 0.0, 1.5 / rate, 0,
+                                    expected.data(), frames);
+            const std::vector<float> ours = sweep.render(frames, 1000);
+            EXPECT_EQ(std::memcmp(ours.data(), expected.data(), frames * sizeof(float)), 0);
+        }
+    }
+}
+
+// The phaser's reading of a sweep position, from the reference model of its
+// equations once its sweep range has settled: the allpass frequency at which it
+// puts the notches, and where that lies in its range, in notes from 0 at the
+// bottom to 1 at the top.
+class PhaserReading
+{
+public:
+    explicit PhaserReading(bool colorOn)
+    {
+        fPhaser.color = colorOn ? 1.0f : 0.0f;
+        fPhaser.init(float(rate));
+        // Three seconds bring the range's smoothers (0.1 s) to their targets.
+        std::vector<float> silence(4800, 0.0f), out(4800);
+        for (int i = 0; i < 30; ++i)
+            fPhaser.process(silence.data(), silence.data(), silence.data(), out.data(), out.data(),
+                            4800);
+    }
+    double hz(float position) const
+    {
+        // The engine takes 1 as 0, the same place in the cycle; the model reads
+        // positions below 1 only.
+        const double inCycle = position - std::floor(position);
+        return (fPhaser.coefficient(inCycle) + 1.0) * rate / 6.283185307179586;
+    }
+    double fraction(float position) const
+    {
+        return (69.0 + 12.0 * std::log2(hz(position) / 440.0) - fPhaser.noteLow) /
+               (fPhaser.noteHigh - fPhaser.noteLow);
+    }
+    double hzAtFraction(double fraction) const
+    {
+        const double note = fPhaser.noteLow + (fPhaser.noteHigh - fPhaser.noteLow) * fraction;
+        return 440.0 * std::exp2((note - 69.0) / 12.0);
+    }
+
+private:
+    PhaserReference::PhaserOf<double> fPhaser;
+};
+
+// Centre and Depth set where in the phaser's range the notches travel. Read
+// through the phaser's own mapping, with either Color, the notch frequency
+// stays within the travel asked for and reaches both of its ends, and it moves
+// through the travel as it moves through the whole range with the defaults:
+// the same rhythm and curve, frame by frame. The position itself moves without
+// a jump, since the phaser's right channel reads it moved on by the stereo
+// phase; and vorna-sweep's options give the same samples.
+TEST(SweepPlugin, CentreAndDepthKeepTheNotchesWithinTheirTravel)
+{
+    struct Case
+    {
+        float centre, depth;
+        int shape; // 0 Ramp up, 1 Ramp down, 2 Triangle, 3 Sine
+        bool tempo;
+        double low, high; // the travel, fractions of the range
+    };
+    const Case cases[] = {
+        {50, 100, 0, false, 0.0, 1.0}, // the defaults: the whole range
+        {50, 50, 0, false, 0.25, 0.75},  {30, 40, 2, false, 0.1, 0.5},
+        {80, 40, 3, true, 0.6, 1.0},     {25, 30, 1, false, 0.1, 0.4},
+        {90, 60, 1, true, 0.6, 1.0},   // cut at the top
+        {10, 50, 3, false, 0.0, 0.35}, // cut at the bottom
+        {50, 99, 0, true, 0.005, 0.995}, {100, 20, 2, false, 0.9, 1.0},
+        {65, 0, 3, false, 0.65, 0.65}, // parked
+        {0, 0, 0, false, 0.0, 0.0},      {100, 0, 1, false, 1.0, 1.0},
+    };
+    const char* const shapes[] = {"ramp-up", "ramp-down", "triangle", "sine"};
+    const uint64_t frames = 2 * 48000 + 321; // two cycles and a bit, at 1 Hz
+    const PhaserReading readings[] = {PhaserReading(true), PhaserReading(false)};
+    // 0.1 cent within the travel, 1 cent from each end: 1/5700 of the range with Color on.
+    const double within = std::exp2(0.1 / 1200.0), reach = std::exp2(1.0 / 1200.0);
+    for (const Case& c : cases) {
+        const std::string args = std::string("--shape ") + shapes[c.shape] +
+                                 (c.tempo ? " --tempo 120 --beats 2" : " --rate 1") + " --centre " +
+                                 std::to_string(c.centre) + " --depth " + std::to_string(c.depth);
+        SCOPED_TRACE(args);
+        const auto render = [&](float centre, float depth) {
+            Instance sweep(rate, 1024);
+            sweep.control(Port::shape) = float(c.shape);
+            sweep.control(Port::sync) = c.tempo ? SweepHost::tempoSync : SweepHost::freeRun;
+            sweep.control(Port::beats) = 2.0f;
+            sweep.control(Port::rate) = 1.0f;
+            sweep.control(Port::centre) = centre;
+            sweep.control(Port::depth) = depth;
+            sweep.activate();
+            return sweep.render(
+                frames, 333, c.tempo ? feed(Feed::EveryBlock, frames, 333) : std::vector<Event>{});
+        };
+        const std::vector<float> ours = render(c.centre, c.depth), whole = render(50.0f, 100.0f);
+
+        for (const PhaserReading& phaser : readings) {
+            const double lowHz = phaser.hzAtFraction(c.low), highHz = phaser.hzAtFraction(c.high);
+            double lowest = INFINITY, highest = 0.0, strayed = 0.0;
+            size_t at = 0;
+            for (size_t i = 0; i < ours.size(); ++i) {
+                const double hz = phaser.hz(ours[i]);
+                lowest = std::min(lowest, hz);
+                highest = std::max(highest, hz);
+                const double wanted = c.low + (c.high - c.low) * phaser.fraction(whole[i]);
+                if (std::fabs(phaser.fraction(ours[i]) - wanted) > strayed)
+                    strayed = std::fabs(phaser.fraction(ours[i]) - wanted), at = i;
+            }
+            EXPECT_GE(lowest, lowHz / within) << "asked " << lowHz << " to " << highHz << " Hz";
+            EXPECT_LE(highest, highHz * within) << "asked " << lowHz << " to " << highHz << " Hz";
+            EXPECT_LE(lowest, lowHz * reach) << "asked " << lowHz << " to " << highHz << " Hz";
+            EXPECT_GE(highest, highHz / reach) << "asked " << lowHz << " to " << highHz << " Hz";
+            EXPECT_LE(strayed, 1e-5) << "at frame " << at;
+        }
+        double step = 0.0;
+        for (size_t i = 1; i < ours.size(); ++i)
+            step = std::max(step, cycleDistance(ours[i], ours[i - 1]));
+        EXPECT_LE(step, 1e-3);
+
+        const std::vector<float> tool = toolOutput(args, frames);
+        ASSERT_EQ(tool.size(), frames);
+        const Difference d = compare(ours, tool);
+        EXPECT_LE(d.most, 1e-6) << "from vorna-sweep at frame " << d.at;
     }
 }
 
@@ -503,7 +652,10 @@ TEST(SweepPlugin, ControlsOutsideTheirRangesAreClamped)
         {Port::shape, 9.0f, Port::shape, 3.0f},     {Port::shape, -2.0f, Port::shape, 0.0f},
         {Port::shape, nan, Port::shape, 0.0f},      {Port::shape, 1.4f, Port::shape, 1.0f},
         {Port::phase, 450.0f, Port::phase, 90.0f},  {Port::phase, inf, Port::phase, 0.0f},
-        {Port::phase, -90.0f, Port::phase, 270.0f},
+        {Port::phase, -90.0f, Port::phase, 270.0f}, {Port::centre, 150.0f, Port::centre, 100.0f},
+        {Port::centre, -inf, Port::centre, 0.0f},   {Port::centre, nan, Port::centre, 50.0f},
+        {Port::depth, -3.0f, Port::depth, 0.0f},    {Port::depth, 1e9f, Port::depth, 100.0f},
+        {Port::depth, nan, Port::depth, 100.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("port " + std::to_string(c.port) + " at " + std::to_string(c.value));
@@ -579,6 +731,7 @@ TEST(SweepPlugin, RunAllocatesLocksAndPrintsNothing)
             sweep.control(Port::shape) = float(mode % 4);
             sweep.control(Port::sync) = float(mode / 4);
             sweep.control(Port::rate) = 0.5f + float(mode);
+            sweep.control(Port::depth) = mode % 2 == 0 ? 100.0f : 40.0f;
             // Positions are written before the guarded call, as a host prepares them.
             sweep.addPosition(0, SweepHost::rolling(1000.0 * mode, rate));
             Position stop;
@@ -633,8 +786,8 @@ TEST(SweepPlugin, NoValueItIsSentTrapsAHostThatUnmasksExceptions)
         sweep.run(512);
     };
     for (const float mode : {SweepHost::tempoSync, SweepHost::freeRun}) {
-        for (const uint32_t port :
-             {Port::shape, Port::sync, Port::beats, Port::rate, Port::phase}) {
+        for (const uint32_t port : {Port::shape, Port::sync, Port::beats, Port::rate, Port::phase,
+                                    Port::centre, Port::depth}) {
             for (const float value : {nan, -nan, inf, -inf, fmax, -fmax, denorm, -denorm}) {
                 char what[64];
                 std::snprintf(what, sizeof what, "mode %g, port %u = %g", double(mode), port,

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Validates Vorna sweep's Turtle files against the installed LV2 schemas, and
-# with them the files of any bundle about its plugins (their presets).
-#   validate.sh manifest.ttl description.ttl [FILE.ttl...]
+# the MOD classes it uses against their statement in mod-classes.ttl, and with
+# them the files of any bundle about its plugins (their presets).
+#   validate.sh manifest.ttl description.ttl [schema.ttl | FILE.ttl ...]
 # The Turtle is hand-written to draw no message at all: the only lines allowed
 # are the closing count and the validator's note about a schema file that
 # Debian does not ship.

@@ -1,5 +1,6 @@
 #include "tools/sweep/Sweep.hpp"
 
+#include "tests/support/PhaserReference.hpp"
 #include "tests/tools/ToolRun.hpp"
 
 #include <gtest/gtest.h>
@@ -135,6 +136,58 @@ TEST(Sweep, RenderedBlocksAreShapeValueOfEveryFramesPosition)
     }
 }
 
+// A travel is made for the phaser's table as the engine fills it: the rows the
+// sweep reads it by are the reference model's, the positions it gives for a
+// fraction are where the table holds that fraction, and Centre and Depth cut
+// at the ends of the range. With the whole range, every sample stays the
+// shape's, bit for bit.
+TEST(Sweep, TravelReadsThePhasersOwnTable)
+{
+    PhaserReference::PhaserOf<float> phaser;
+    phaser.init(48000.0f);
+    for (int row = 0; row <= 128; ++row) {
+        const float expected = phaser.table[row % 128];
+        EXPECT_NEAR(VornaSweep::rangeFraction(row / 128.0), expected, 6e-8) << "row " << row;
+        if (row < 64) { // the falling half, where every fraction has one place
+            EXPECT_NEAR(VornaSweep::positionForFraction(expected), row / 128.0, 1e-7)
+                << "row " << row;
+        }
+    }
+    // Row 64 holds -8.1e-8, just below the bottom: 0 lies a hair before it.
+    EXPECT_NEAR(VornaSweep::positionForFraction(0.0), 0.5, 2e-7);
+    EXPECT_EQ(VornaSweep::positionForFraction(2.0), 0.0);
+
+    struct TravelCase
+    {
+        double centre, depth, low, high;
+    };
+    const TravelCase travels[] = {
+        {0.5, 1.0, 0.0, 1.0},  {0.3, 0.4, 0.1, 0.5}, {0.9, 0.6, 0.6, 1.0},
+        {0.1, 0.5, 0.0, 0.35}, {0.7, 0.0, 0.7, 0.7},
+    };
+    for (const TravelCase& t : travels) {
+        const VornaSweep::Travel travel = VornaSweep::travelFor(t.centre, t.depth);
+        EXPECT_NEAR(travel.low, t.low, 1e-12) << t.centre << " " << t.depth;
+        EXPECT_NEAR(travel.high, t.high, 1e-12) << t.centre << " " << t.depth;
+        EXPECT_EQ(travel.full(), t.low == 0.0 && t.high == 1.0) << t.centre << " " << t.depth;
+    }
+
+    VornaSweep::Settings s;
+    s.rateHz = 0.7;
+    s.phase = 0.1;
+    for (const Shape shape : {Shape::RampUp, Shape::RampDown, Shape::Triangle, Shape::Sine}) {
+        s.shape = shape;
+        std::array<float, 4096> out{};
+        VornaSweep::generate(s, 1000, out.data(), out.size());
+        for (size_t i = 0; i < out.size(); ++i) {
+            const float expected =
+                VornaSweep::shapeValue(shape, 0.1 + double(1000 + i) * 0.7 / 48000.0);
+            ASSERT_EQ(std::memcmp(&out[i], &expected, sizeof expected), 0)
+                << VornaSweep::shapeName(shape) << ", frame " << i;
+        }
+    }
+}
+
 // Runs the tool in `dir` (the current folder when empty).
 ToolRun runTool(const std::string& args, const std::string& dir = "")
 {
@@ -204,8 +257,9 @@ TEST(SweepTool, HelpExplainsTheOptions)
 {
     const ToolRun run = runTool("--help");
     EXPECT_EQ(run.exitCode, 0);
-    for (const char* word : {"--shape", "--rate", "--tempo", "--beats", "--phase", "--length",
-                             "--sample-rate", "ramp-down", "triangle", "sine"})
+    for (const char* word :
+         {"--shape", "--rate", "--tempo", "--beats", "--phase", "--centre", "--depth", "--length",
+          "--sample-rate", "ramp-down", "triangle", "sine"})
         EXPECT_NE(run.output.find(word), std::string::npos) << word;
 }
 
@@ -236,6 +290,10 @@ TEST(SweepTool, BadArgumentsFailWithAMessage)
         {"--sample-rate 44100.5 a.wav", "the sample rate must be a whole number"},
         {"--sample-rate 100 a.wav", "the sample rate must be a whole number"},
         {"--phase nan a.wav", "'nan' is not a number (--phase)"},
+        {"--centre 101 a.wav", "the centre must be from 0 to 100 %"},
+        {"--centre=-1 a.wav", "the centre must be from 0 to 100 %"},
+        {"--depth 100.5 a.wav", "the depth must be from 0 to 100 %"},
+        {"--depth low a.wav", "'low' is not a number (--depth)"},
     };
     TempDir dir;
     for (const Case& c : cases) {

@@ -45,6 +45,7 @@ void generate(const Settings& settings, uint64_t firstFrame, float* out, size_t 
         const double frame = double(firstFrame + i);
         out[i] = shapeValue(settings.shape, settings.phase + frame * cyclesPerFrame);
     }
+    placeInTravel(settings.shape, settings.travel, out, count);
 }
 
 uint64_t frameCount(double lengthSeconds, double sampleRate)
@@ -69,6 +70,7 @@ std::string parseArguments(const std::vector<std::string>& args, Options& option
 {
     bool haveRate = false, haveTempo = false, haveBeats = false;
     double tempo = 0.0, beats = 4.0;
+    double centrePercent = 50.0, depthPercent = 100.0; // the whole range
 
     for (size_t i = 0; i < args.size(); ++i) {
         std::string arg = args[i];
@@ -93,8 +95,9 @@ std::string parseArguments(const std::vector<std::string>& args, Options& option
             haveValue = true;
         }
 
-        static const char* const known[] = {"--shape", "--rate",   "--tempo",      "--beats",
-                                            "--phase", "--length", "--sample-rate"};
+        static const char* const known[] = {"--shape", "--rate",   "--tempo",
+                                            "--beats", "--phase",  "--centre",
+                                            "--depth", "--length", "--sample-rate"};
         bool isKnown = false;
         for (const char* name : known)
             isKnown = isKnown || arg == name;
@@ -138,6 +141,14 @@ std::string parseArguments(const std::vector<std::string>& args, Options& option
             haveBeats = true;
         } else if (arg == "--phase") {
             options.settings.phase = number;
+        } else if (arg == "--centre") {
+            if (!(number >= 0.0 && number <= 100.0))
+                return "the centre must be from 0 to 100 %";
+            centrePercent = number;
+        } else if (arg == "--depth") {
+            if (!(number >= 0.0 && number <= 100.0))
+                return "the depth must be from 0 to 100 %";
+            depthPercent = number;
         } else if (arg == "--length") {
             if (!(number > 0.0))
                 return "the length must be above 0 seconds";
@@ -155,6 +166,8 @@ std::string parseArguments(const std::vector<std::string>& args, Options& option
         return "--beats needs --tempo";
     if (haveTempo)
         options.settings.rateHz = rateFromTempo(tempo, beats);
+    // Percent to fractions as Vorna sweep takes its controls, for the same samples.
+    options.settings.travel = travelFor(centrePercent / 100.0, depthPercent / 100.0);
     if (options.settings.rateHz > options.settings.sampleRate / 2.0)
         return "the rate must not exceed half the sample rate";
     const uint64_t frames = frameCount(options.lengthSeconds, options.settings.sampleRate);
@@ -183,6 +196,12 @@ std::string usage()
            "  --tempo BPM         sync to a tempo instead of --rate ...\n"
            "  --beats N           ... with N beats per cycle (default 4)\n"
            "  --phase CYCLES      start offset in cycles, e.g. 0.25 (default 0)\n"
+           "  --centre PERCENT    middle of the notches' travel in the phaser's range,\n"
+           "                      0 (its bottom) to 100 (its top), on a scale of pitch\n"
+           "                      (default 50)\n"
+           "  --depth PERCENT     how much of the range the notches travel around the\n"
+           "                      centre, cut at its ends (default 100: all of it;\n"
+           "                      0 holds them at the centre)\n"
            "  --length SECONDS    length of the file (default 10)\n"
            "  --sample-rate HZ    sample rate of the file (default 48000); use the\n"
            "                      session's rate\n"
@@ -192,7 +211,8 @@ std::string usage()
            "\n"
            "Examples:\n"
            "  vorna-sweep --rate 0.25 --length 60 sweep.wav\n"
-           "  vorna-sweep --tempo 120 --beats 8 --shape triangle --length 32 sweep.wav\n";
+           "  vorna-sweep --tempo 120 --beats 8 --shape triangle --length 32 sweep.wav\n"
+           "  vorna-sweep --rate 0.2 --centre 30 --depth 40 sweep.wav\n";
 }
 
 } // namespace VornaSweep

@@ -19,11 +19,12 @@ struct Settings
     double rateHz = 0.5; // cycles per second
     double phase = 0.0;  // offset in cycles, any real value (wrapped)
     double sampleRate = 48000.0;
+    Travel travel; // where the phaser's notches travel: its whole range
 };
 
-// Writes `count` samples starting at frame `firstFrame`. Each sample is computed
-// from its own frame number, so a long file written in pieces matches one written
-// at once and does not drift. Any class; no allocation.
+// Writes `count` samples starting at frame `firstFrame`, placed in the travel.
+// Each sample is computed from its own frame number, so a long file written in
+// pieces matches one written at once and does not drift. Any class; no allocation.
 void generate(const Settings& settings, uint64_t firstFrame, float* out, size_t count);
 
 // What the command line asked for.
