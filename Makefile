@@ -133,6 +133,7 @@ dist:
 dist-test: dist-bundles
 	@tests/dist/check-bundles.sh $(DIST) $(DIST_ARCHS)
 	@JOBS=$(JOBS) tests/dist/check-release.sh
+	@JOBS=$(JOBS) tests/dist/check-debian.sh
 
 # Both bundles, the phaser and Vorna sweep, side by side: what the build's
 # install rules install (scripts/install-bundles), into LV2DIR under DESTDIR.
