@@ -12,7 +12,7 @@
 #   JOBS            parallel jobs of the package build (default 4)
 #
 # The root is debootstrap's minbase, then build-essential and lintian, built
-# once and kept in the cache (about 500 MB); each run works in a copy of it, so
+# once and kept in the cache (about 730 MB, and 240 MB of packages); each run works in a copy of it, so
 # every build starts clean. The packages apt downloads into the copy are kept
 # beside the root for the next run. chroot needs root: as anyone else it skips,
 # saying so.
