@@ -50,7 +50,7 @@ endif
 TESTING ?=
 KEEP_TESTING = $(if $(TESTING),-DBUILD_TESTING=$(TESTING),$(if $(wildcard $(BUILD)/CMakeCache.txt),,-DBUILD_TESTING=OFF))
 
-.PHONY: all deps build test test-hardened demo modgui bench fuzz cross-test dist-bundles dist-test install install-user uninstall uninstall-user clean format
+.PHONY: all deps build test test-hardened demo modgui bench fuzz cross-test dist dist-bundles dist-test install install-user uninstall uninstall-user clean format
 
 all: build
 
@@ -133,8 +133,18 @@ dist-bundles:
 	@$(DEPS_CMD) --dist
 	@JOBS=$(JOBS) scripts/dist-bundles $(DIST) $(DIST_ARCHS)
 
+# The release set of the tagged commit: the source tarball, the binary archives
+# and SHA256SUMS in $(DIST); it refuses a tree with changes or an untagged HEAD.
+dist:
+	@$(DEPS_CMD) --dist
+	@JOBS=$(JOBS) scripts/dist $(DIST) $(DIST_ARCHS)
+
+# Then make dist itself in a clone of HEAD (x86_64 alone), and the Debian
+# package built from the source tarball in a Debian 12 root.
 dist-test: dist-bundles
 	@tests/dist/check-bundles.sh $(DIST) $(DIST_ARCHS)
+	@JOBS=$(JOBS) tests/dist/check-release.sh
+	@JOBS=$(JOBS) tests/dist/check-debian.sh
 
 # The bundles side by side, the phaser's, Vorna sweep's, their presets' and their
 # MOD pedals': what the build's install rules install (scripts/install-bundles), into LV2DIR

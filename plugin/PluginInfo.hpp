@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "VornaVersion.hpp"
+
 #define VORNA_MAKER_DOMAIN "vorna-audio.org"
 
 namespace PluginInfo {
@@ -18,8 +20,12 @@ inline constexpr char uri[] = "http://" VORNA_MAKER_DOMAIN "/lv2/vorna-phaser-st
 inline constexpr char homePage[] = "https://" VORNA_MAKER_DOMAIN "/phaser-stereo-ext/";
 inline constexpr char licenseUrl[] = "https://spdx.org/licenses/ISC.html";
 
-// Three packed 8-bit numbers: 0.1.2.
-inline constexpr uint32_t version = (0u << 16) | (1u << 8) | 2u;
+// The project version as three packed 8-bit numbers: 0.1.2 is 0x000102.
+inline constexpr uint32_t version = (uint32_t(VORNA_VERSION_MAJOR) << 16) |
+                                    (uint32_t(VORNA_VERSION_MINOR) << 8) |
+                                    uint32_t(VORNA_VERSION_PATCH);
+static_assert(VORNA_VERSION_MAJOR < 256 && VORNA_VERSION_MINOR < 256 && VORNA_VERSION_PATCH < 256,
+              "each part of the version is one byte");
 // 'vrn1', first character in the most significant byte.
 inline constexpr int64_t uniqueId = ('v' << 24) | ('r' << 16) | ('n' << 8) | '1';
 

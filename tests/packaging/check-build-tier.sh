@@ -5,7 +5,8 @@
 # off) with the test packages out of sight: CMake may not find GTest or Google
 # Benchmark, and pkg-config answers for lv2 and sndfile alone. Then it builds,
 # and installs the same bundle files as the full build BUILD_DIR, with the same
-# Turtle files.
+# Turtle files. Configured with no options (the tests on), it fails at configure
+# and says what to install or to turn off.
 #   check-build-tier.sh SOURCE_DIR BUILD_DIR
 set -eu
 src=$1
@@ -33,9 +34,22 @@ exec "$real" "\$@"
 WRAPPER
 chmod +x "$tmp/pkg-config"
 
+hidden="-DPKG_CONFIG_EXECUTABLE=$tmp/pkg-config -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON
+    -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON"
+# With no options, as CMake's convention has it, the tests are on: configure
+# stops there, naming the test packages and the way to leave the tests out.
+# shellcheck disable=SC2086
+if env -u CMAKE_BUILD_TYPE cmake -S "$src" -B "$tmp/default" $hidden >"$tmp/default.log" 2>&1; then
+    fail "configuring with no options and without the test packages succeeds"
+fi
+for word in libgtest-dev libbenchmark-dev liblilv-dev -DBUILD_TESTING=OFF; do
+    grep -q -F -- "$word" "$tmp/default.log" || fail "configuring with no options and without the test packages does not name $word:
+$(cat "$tmp/default.log")"
+done
+rm -f "$tmp/refused"
+# shellcheck disable=SC2086
 if ! env -u CMAKE_BUILD_TYPE cmake -S "$src" -B "$tmp/build" -DBUILD_TESTING=OFF \
-    -DPKG_CONFIG_EXECUTABLE="$tmp/pkg-config" -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
-    -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON >"$tmp/configure.log" 2>&1; then
+    $hidden >"$tmp/configure.log" 2>&1; then
     cat "$tmp/configure.log" >&2
     fail "configuring without the test packages fails"
 fi

@@ -38,7 +38,7 @@ TEST_F(Phaser, Identity)
     EXPECT_STREQ(adapter.getMaker(), "Oren Valdis");
     EXPECT_STREQ(adapter.getHomePage(), PluginInfo::homePage);
     EXPECT_STREQ(adapter.getLicense(), PluginInfo::licenseUrl);
-    EXPECT_EQ(adapter.getVersion(), 0x102u);
+    EXPECT_EQ(adapter.getVersion(), VORNA_TEST_PROJECT_VERSION);
 
     PhaserPlugin plugin;
     EXPECT_STREQ(plugin.getLabel(), "vorna-phaser-stereo-ext");

@@ -1,0 +1,41 @@
+#!/bin/sh
+# The copyright and licence of every file, as the REUSE specification has them:
+# in a copy of the tracked files, scripts/spdx-headers gives each file that lacks
+# one its header (or .reuse/dep5 covers it), only adding lines, after which
+# reuse lint passes and a second run changes nothing. The copy, so that a tree
+# whose headers are not yet added is checked the same way as one whose are.
+#   check-reuse.sh SOURCE_DIR
+# Exits 77 (skipped) without reuse (Debian's reuse) or git.
+set -eu
+src=$1
+fail() {
+    echo "check-reuse: $*" >&2
+    exit 1
+}
+for need in reuse git python3; do
+    command -v "$need" >/dev/null || { echo "check-reuse: skipped: no $need"; exit 77; }
+done
+[ -e "$src/.git" ] || { echo "check-reuse: skipped: $src is not a git clone"; exit 77; }
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/vorna-check-reuse.XXXXXX")
+trap 'rm -rf "$tmp"' EXIT INT TERM
+
+copy=$tmp/tree
+mkdir "$copy"
+(cd "$src" && git ls-files -z --cached --others --exclude-standard | xargs -0 tar -cf - --no-recursion) |
+    tar -C "$copy" -xf -
+git_in() { git -C "$copy" -c user.name=test -c user.email=test@invalid "$@"; }
+git_in init -q
+git_in add -A
+git_in commit -q -m tree
+
+"$copy/scripts/spdx-headers" "$copy" >"$tmp/first.log" 2>&1 || fail "scripts/spdx-headers fails:
+$(cat "$tmp/first.log")"
+removed=$(git_in diff --numstat | awk '$2 != 0 { print $3 }')
+[ -z "$removed" ] || fail "scripts/spdx-headers changes more than it adds in: $removed"
+git_in add -A
+reuse --root "$copy" lint >"$tmp/lint.log" 2>&1 || fail "reuse lint fails after scripts/spdx-headers:
+$(cat "$tmp/lint.log")"
+"$copy/scripts/spdx-headers" "$copy" >"$tmp/second.log" 2>&1
+[ ! -s "$tmp/second.log" ] && git_in diff --quiet || fail "a second run of scripts/spdx-headers changes:
+$(cat "$tmp/second.log")"
+echo "check-reuse: reuse lint passes; scripts/spdx-headers added $(grep -c . "$tmp/first.log") headers to this tree"
