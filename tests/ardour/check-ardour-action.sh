@@ -27,6 +27,7 @@ prepare_run() {
     make -s -C "$src" install-user SKIP_DEPS=1 BUILD="$build" HOME="$1/home" \
         XDG_CONFIG_HOME="$1/config" >"$1/install.log" 2>&1 ||
         { cat "$1/install.log"; fail "make install-user failed"; }
+    [ -x "$1/home/.local/bin/vorna-sweep" ] || fail "make install-user puts no vorna-sweep into ~/.local/bin"
     for version in 7 8; do
         [ -f "$1/config/ardour$version/scripts/$script" ] ||
             fail "make install-user puts no $script into ~/.config/ardour$version/scripts"
