@@ -78,7 +78,12 @@ case $which in
             esac
             lines=$((lines + 1))
         done <"$tmp/recipe.sh"
-        echo "the $lines lines of $page run, and sox reads every file without a warning"
+        # --help and the page name the same options.
+        section=$(awk '/^## / { inside = ($0 == "## The `vorna-sweep` tool") } inside' "$page")
+        in_page=$(printf '%s\n' "$section" | grep -o -- '--[a-z][a-z-]*' | sort -u | tr '\n' ' ')
+        in_help=$(vorna-sweep --help | grep -o -- '--[a-z][a-z-]*' | sort -u | tr '\n' ' ')
+        [ "$in_page" = "$in_help" ] || fail "$page names $in_page, --help $in_help"
+        echo "the $lines lines of $page run, and sox reads every file without a warning; --help and the page name $in_help"
         ;;
     *) fail "which recipe: lv2file or vorna-sweep" ;;
 esac

@@ -62,7 +62,7 @@ trap 'stop_recipe; stop_all; rm -rf "$tmp"' EXIT
 
 # try_recipe: a fresh server, the recipe in it, and what the speakers hear.
 try_recipe() {
-    start_server || skip "JACK cannot start here: jackd -d dummy did not come up within 10 s (its log above)"
+    start_server || return 4
     export JACK_DEFAULT_SERVER="$server"
 
     setsid sh "$tmp/recipe.sh" >"$tmp/recipe.log" 2>&1 </dev/null &
@@ -93,9 +93,10 @@ try_recipe() {
 }
 
 # Now and then a JACK client here fails to open on a server that runs ("jack
-# server not running?") while other servers start beside it, or the listener
-# fails in a run with xruns (status 2): both come from the machine, and such a
-# run is run again, up to three runs.
+# server not running?", or jack_wait's in start_server: status 4) while other
+# servers start beside it, or the listener fails in a run with xruns (status
+# 2): these come from the machine, and such a run is run again, up to three
+# runs.
 attempt=1
 while :; do
     status=0
@@ -104,6 +105,12 @@ while :; do
     stop_all
     exec 4>&-
     [ "$status" -eq 0 ] && break
+    if [ "$status" -eq 4 ]; then
+        [ "$attempt" -lt 3 ] || skip "JACK cannot start here: jackd -d dummy did not come up in 3 tries (its log above)"
+        echo "run $attempt: the server did not come up, or its first client could not open; running again"
+        attempt=$((attempt + 1))
+        continue
+    fi
     { [ "$status" -eq 2 ] || grep -q "server not running" "$tmp/recipe.log"; } && [ "$attempt" -lt 3 ] ||
         fail "the jalv recipe ($mode)"
     echo "run $attempt: a client could not open on the running server, or xruns; running again"

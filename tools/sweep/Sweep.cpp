@@ -234,7 +234,8 @@ std::string usage()
            "\n"
            "Examples:\n"
            "  vorna-sweep --rate 0.25 --length 60 sweep.wav\n"
-           "  vorna-sweep --tempo 120 --beats 8 --shape triangle --length 32 sweep.wav\n";
+           "  vorna-sweep --tempo 120 --beats 8 --shape triangle --length 32 sweep.wav\n"
+           "  vorna-sweep --like input.wav --rate 0.25 sweep.wav\n";
 }
 
 } // namespace VornaSweep
