@@ -88,6 +88,10 @@ function factory (params)
 			local insert = proc:to_insert ()
 			if insert:sidechain_input ():isnil () then
 				if not route:add_sidechain (proc) then return false end
+			elseif insert:sidechain_input ():audio (0):connected () then
+				-- A second source would add to the sweep.
+				insert:sidechain_input ():disconnect_all (nil)
+				say ("the phaser on " .. route:name () .. " had another source on its sidechain: disconnected")
 			end
 			local send = ARDOUR.LuaAPI.new_send (Session, bus, bus:amp ())
 			if send:isnil () then return false end

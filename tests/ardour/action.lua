@@ -106,6 +106,20 @@ local function describe(when)
 	return bus
 end
 
+-- Whether a send on the bus feeds that insert's sidechain.
+local function fed_from_bus(insert, bus)
+	local port = insert:sidechain_input():audio(0):name()
+	local j = 0
+	while not bus:nth_processor(j):isnil() do
+		local send = bus:nth_processor(j):to_send()
+		if not send:isnil() and send:output():audio(0):connected_to(port) then
+			return true
+		end
+		j = j + 1
+	end
+	return false
+end
+
 AudioEngine:set_backend("None (Dummy)", "", "")
 
 if stage == "build" then
@@ -154,6 +168,25 @@ if stage == "build" then
 	run_action("second", { "A", "B" })
 	say("a_unchanged", processors("A") == a_before and "yes" or "no")
 	local bus = describe("built")
+
+	-- C has a phaser of its own whose sidechain hears Dry: the action must feed
+	-- that phaser from the bus alone, not add a second one or a second source.
+	local c = new_track("C")
+	local own = ARDOUR.LuaAPI.new_plugin(Session, phaser_uri, ARDOUR.PluginType.LV2, "")
+	c:add_processor_by_index(own, 0, nil, true)
+	assert(c:add_sidechain(own), "no sidechain on C")
+	local wrong = ARDOUR.LuaAPI.new_send(Session, dry, dry:amp())
+	local sidechain = own:to_insert():sidechain_input():audio(0):name()
+	wrong:to_send():output():audio(0):connect(sidechain)
+	run_action("own", { "C" })
+	local phasers, i = 0, 0
+	while not c:nth_plugin(i):isnil() do
+		phasers = phasers + (uri_of(c:nth_plugin(i)) == phaser_uri and 1 or 0)
+		i = i + 1
+	end
+	say("c", phasers, own:to_insert():input_map(0):get(audio, 2),
+		wrong:to_send():output():audio(0):connected_to(sidechain) and "dry" or "no-dry",
+		fed_from_bus(own:to_insert(), bus) and "fed" or "unfed")
 
 	-- The export's routing, which the action does not make.
 	local master = Session:master_out()

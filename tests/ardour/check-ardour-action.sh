@@ -58,6 +58,8 @@ want scanned yes "Ardour does not scan ~/.config/ardour7/scripts, where make ins
 want "run first" "1 0 0 Vorna sweep" "the first run, on A (added, fed, kept, bus)"
 want "run second" "1 0 1 Vorna sweep" "the second run, on A and B"
 want a_unchanged yes "the second run changed A, which had the setup already"
+want "run own" "0 1 0 Vorna sweep" "the run on C, which had a phaser of its own"
+want c "1 2 no-dry fed" "track C: phasers, pin 3, its earlier sidechain source, fed from the bus"
 for when in built reopened; do
     want "$when buses" 1 "routes with Vorna sweep ($when)"
     want "$when bus_output" "unconnected bus 1" "the sweep bus: output, kind, inputs ($when)"
