@@ -1,4 +1,4 @@
-# shellcheck shell=sh
+# shellcheck shell=sh disable=SC2154 # build: the caller's
 # Sourced by the Ardour tests: ardour7-lua on the dummy backend with
 # configuration, cache and home folders of its own per run, an export preset
 # for 32-bit float WAV, and the rerun of a run that died by a signal.

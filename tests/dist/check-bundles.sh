@@ -93,6 +93,7 @@ $expected"
         cmp "$work/installed-$arch/$file" "$home/.lv2/$file" || fail "$arch archive: $file is not the committed one"
     done
     cmp "$root/LICENSE" "$home/.lv2/vorna-sweep.lv2/LICENSE" || fail "$arch archive: another LICENSE"
+    # shellcheck disable=SC2088 # the README's words, not a path here
     for word in "$version" "linux-$arch" http://vorna-audio.org/lv2/vorna-phaser-stereo-ext \
         http://vorna-audio.org/lv2/vorna-sweep http://vorna-audio.org/lv2/vorna-sweep-cv \
         "tar -C ~/.lv2" vorna_phaser_tempo_sweep.lua "~/.config/ardour7/scripts" docs/hosts.md; do

@@ -111,8 +111,10 @@ while :; do
         attempt=$((attempt + 1))
         continue
     fi
-    { [ "$status" -eq 2 ] || grep -q "server not running" "$tmp/recipe.log"; } && [ "$attempt" -lt 3 ] ||
+    if ! { [ "$status" -eq 2 ] || grep -q "server not running" "$tmp/recipe.log"; } ||
+        [ "$attempt" -ge 3 ]; then
         fail "the jalv recipe ($mode)"
+    fi
     echo "run $attempt: a client could not open on the running server, or xruns; running again"
     attempt=$((attempt + 1))
 done
