@@ -67,6 +67,7 @@ dist_version_le() {
 # rules' bundles, for users without the source tree: the licence in each
 # bundle folder (ISC asks for it in every copy), and in the phaser's the README
 # and the Ardour action script. Hosts read only the files a manifest names.
+# shellcheck disable=SC2154 # root: the caller's source tree
 dist_extras() {
     for bundle in "$1"/*.lv2; do
         cp "$root/LICENSE" "$bundle/LICENSE"
