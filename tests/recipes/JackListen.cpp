@@ -238,16 +238,18 @@ int analyse(const char* path, double period)
         status = 1;
     }
 
-    // Each sine of the comb, in windows of 0.1 s: a notch that sweeps through
-    // it takes it far down and lets it up again.
-    const size_t window = size_t(rate / 10);
+    // Each sine of the comb, in windows of 20 ms every 10 ms: a notch that
+    // sweeps through it takes it far down and lets it up again. At 20 ms the
+    // comb's sines sit on every second bin of the window, at the zeros of each
+    // other's Hann window, so they cannot mask each other's dips.
+    const size_t window = size_t(rate / 50);
     for (size_t c = 0; c < 2; ++c) {
         int swept = 0;
         double loudest = -1e9;
         for (int k = 0; k < combCount; ++k) {
             const double hz = combFirst + k * combStep;
             double lo = 1e9, hi = -1e9;
-            for (size_t first = 0; first + window <= frames; first += window) {
+            for (size_t first = 0; first + window <= frames; first += window / 2) {
                 const double db = levelDb(x, 3, c, first, window, hz, rate);
                 lo = std::min(lo, db);
                 hi = std::max(hi, db);
