@@ -54,8 +54,17 @@ export LV2_PATH="$tmp/lv2"
 # group of their own, which is stopped by its id at the end, or after two
 # minutes whatever happens.
 recipe_group=""
+# A jalv told to stop can hang in closing its client; the group has 5 s to go,
+# before the server does, and is then killed.
 stop_recipe() {
-    [ -z "$recipe_group" ] || kill -TERM "-$recipe_group" 2>/dev/null || true
+    [ -n "$recipe_group" ] || return 0
+    kill -TERM "-$recipe_group" 2>/dev/null || true
+    tries=0
+    while kill -0 "-$recipe_group" 2>/dev/null && [ "$tries" -lt 50 ]; do
+        sleep 0.1
+        tries=$((tries + 1))
+    done
+    kill -KILL "-$recipe_group" 2>/dev/null || true
     recipe_group=""
 }
 trap 'stop_recipe; stop_all; rm -rf "$tmp"' EXIT
@@ -93,7 +102,8 @@ try_recipe() {
 }
 
 # Now and then a JACK client here fails to open on a server that runs ("jack
-# server not running?", or jack_wait's in start_server: status 4) while other
+# server not running?", "Cannot open ... client", or jack_wait's in
+# start_server: status 4) while other
 # servers start beside it, or the listener fails in a run with xruns (status
 # 2): these come from the machine, and such a run is run again, up to three
 # runs.
@@ -111,7 +121,7 @@ while :; do
         attempt=$((attempt + 1))
         continue
     fi
-    if ! { [ "$status" -eq 2 ] || grep -q "server not running" "$tmp/recipe.log"; } ||
+    if ! { [ "$status" -eq 2 ] || grep -q -e "server not running" -e "^Cannot open .* client" "$tmp/recipe.log"; } ||
         [ "$attempt" -ge 3 ]; then
         fail "the jalv recipe ($mode)"
     fi
