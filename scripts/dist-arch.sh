@@ -62,3 +62,17 @@ dist_newer_symbols() {
 dist_version_le() {
     [ "$(printf '%s\n%s\n' "$1" "$2" | sort -V | tail -n 1)" = "$2" ]
 }
+
+# dist_extras STAGE VERSION ARCH: what an archive holds beside the install
+# rules' bundles, for users without the source tree: the licence in each
+# bundle folder (ISC asks for it in every copy), and in the phaser's the README
+# and the Ardour action script. Hosts read only the files a manifest names.
+# shellcheck disable=SC2154 # root: the caller's source tree
+dist_extras() {
+    for bundle in "$1"/*.lv2; do
+        cp "$root/LICENSE" "$bundle/LICENSE"
+    done
+    sed -e "s/@VERSION@/$2/g" -e "s/@ARCH@/$3/g" "$root/scripts/dist-README.txt" \
+        >"$1/vorna-phaser-stereo-ext.lv2/README.txt"
+    cp "$root/ardour/vorna_phaser_tempo_sweep.lua" "$1/vorna-phaser-stereo-ext.lv2/"
+}

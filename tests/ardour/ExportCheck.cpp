@@ -10,6 +10,9 @@
 //   vorna-test-ardour-check wraps MIX.wav CYCLE BAR_SAMPLE...
 //       the sweep (MIX's channel 5) must wrap once at each bar line, within
 //       CYCLE samples, and nowhere else
+//   vorna-test-ardour-check pick WIDE.wav OUT.wav CHANNEL...
+//       OUT gets WIDE's channels of those numbers (from 1), in that order: a
+//       wider export cut to the five channels above
 // Exits 0 when the check holds, 1 when it does not, 2 on a usage or file error.
 #include <sndfile.h>
 
@@ -50,7 +53,7 @@ Audio read(const char* path, int channels)
         fileError(std::string("cannot read ") + path + ": " + sf_strerror(nullptr));
     if ((info.format & SF_FORMAT_SUBMASK) != SF_FORMAT_FLOAT)
         fileError(std::string(path) + " is not 32-bit float");
-    if (info.channels != channels)
+    if (channels > 0 && info.channels != channels)
         fileError(std::string(path) + " has " + std::to_string(info.channels) + " channels, not " +
                   std::to_string(channels));
     Audio audio;
@@ -63,6 +66,21 @@ Audio read(const char* path, int channels)
     return audio;
 }
 
+void write(const char* path, int channels, int rate, const std::vector<float>& samples)
+{
+    SF_INFO info{};
+    info.channels = channels;
+    info.samplerate = rate;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* const file = sf_open(path, SFM_WRITE, &info);
+    if (file == nullptr)
+        fileError(std::string("cannot write ") + path + ": " + sf_strerror(nullptr));
+    const sf_count_t frames = sf_count_t(samples.size() / size_t(channels));
+    if (sf_writef_float(file, samples.data(), frames) != frames)
+        fileError(std::string("short write to ") + path);
+    sf_close(file);
+}
+
 int material(const char* mixPath, size_t preroll, const char* outPath)
 {
     const Audio mix = read(mixPath, mixChannels);
@@ -71,17 +89,22 @@ int material(const char* mixPath, size_t preroll, const char* outPath)
     for (size_t i = 0; i < mix.frames(); ++i)
         for (int c = 2; c < 5; ++c)
             out.push_back(mix.at(i, c));
-    SF_INFO info{};
-    info.channels = 3;
-    info.samplerate = mix.rate;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE* const file = sf_open(outPath, SFM_WRITE, &info);
-    if (file == nullptr)
-        fileError(std::string("cannot write ") + outPath + ": " + sf_strerror(nullptr));
-    const sf_count_t frames = sf_count_t(out.size() / 3);
-    if (sf_writef_float(file, out.data(), frames) != frames)
-        fileError(std::string("short write to ") + outPath);
-    sf_close(file);
+    write(outPath, 3, mix.rate, out);
+    return 0;
+}
+
+int pick(const char* widePath, const char* outPath, const std::vector<int>& picked)
+{
+    const Audio wide = read(widePath, 0);
+    for (const int c : picked)
+        if (c < 1 || c > wide.channels)
+            fileError(std::string(widePath) + " has no channel " + std::to_string(c));
+    std::vector<float> out;
+    out.reserve(wide.frames() * picked.size());
+    for (size_t i = 0; i < wide.frames(); ++i)
+        for (const int c : picked)
+            out.push_back(wide.at(i, c - 1));
+    write(outPath, int(picked.size()), wide.rate, out);
     return 0;
 }
 
@@ -182,9 +205,15 @@ int main(int argc, char** argv)
             bars.push_back(std::atof(argv[i]));
         return wraps(argv[2], std::atof(argv[3]), bars);
     }
+    if (command == "pick" && argc >= 5) {
+        std::vector<int> picked;
+        for (int i = 4; i < argc; ++i)
+            picked.push_back(std::atoi(argv[i]));
+        return pick(argv[2], argv[3], picked);
+    }
     std::fprintf(stderr,
                  "usage: vorna-test-ardour-check material MIX PREROLL OUT | compare MIX PREROLL "
                  "LV2FILE | "
-                 "wraps MIX CYCLE BAR_SAMPLE...\n");
+                 "wraps MIX CYCLE BAR_SAMPLE... | pick WIDE OUT CHANNEL...\n");
     return 2;
 }

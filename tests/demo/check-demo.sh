@@ -15,10 +15,10 @@ fail() {
     exit 1
 }
 
-grep -q '^\[5/5\]' "$dir.log" || fail "no progress line for the last step"
+grep -q '^\[6/6\]' "$dir.log" || fail "no progress line for the last step"
 grep -q "$dir" "$dir.log" || fail "the demo does not say where the files are"
 
-for f in input.wav sweep.wav output.wav spectrogram.png; do
+for f in input.wav sweep.wav output.wav spectrogram.png before-after.ogg; do
     [ -s "$dir/$f" ] || fail "$f missing or empty"
 done
 [ "$(head -c 8 "$dir/spectrogram.png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] ||
@@ -47,4 +47,11 @@ awk -v i="$in_rms" -v o="$out_rms" -v d="$diff_rms" -v p="$out_peak" 'BEGIN {
     if (!(p < 2)) { print "FAIL: output peak above 2"; exit 1 }
 }' || exit 1
 
+# The clip: 3 s before, a quarter second of silence, 3 s after, small enough
+# to commit beside the picture; and the committed copy too.
+for clip in "$dir/before-after.ogg" "$(dirname "$0")/../../docs/demo-before-after.ogg"; do
+    [ "$(soxi -V1 -s "$clip")" = "$(($(soxi -V1 -r "$dir/input.wav") * 25 / 4))" ] ||
+        fail "$clip is not 6.25 s long"
+    [ "$(wc -c <"$clip")" -lt 300000 ] || fail "$clip is 300 KB or more"
+done
 echo "demo files complete and processed"

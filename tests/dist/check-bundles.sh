@@ -67,6 +67,8 @@ for arch in $archs; do
     build=$root/build-dist/$arch
     [ -f "$build/cmake_install.cmake" ] || fail "no build folder $build; run 'make dist-bundles'"
     "$root/scripts/install-bundles" "$build" "$work/installed-$arch" >/dev/null
+    version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+    dist_extras "$work/installed-$arch" "$version" "$arch"
     expected=$(cd "$work/installed-$arch" && find . -mindepth 1 | sed 's|^\./||' | while read -r path; do
         if [ -d "$path" ]; then
             echo "drwxr-xr-x 0/0 $path/"
@@ -86,6 +88,20 @@ $expected"
     home=$work/$arch
     mkdir -p "$home/.lv2"
     tar -C "$home/.lv2" -xzf "$archive"
+    # The files for a user without the source tree, as committed; the README
+    # names what it is about.
+    for file in vorna-phaser-stereo-ext.lv2/LICENSE vorna-sweep.lv2/LICENSE \
+        vorna-phaser-stereo-ext.lv2/README.txt vorna-phaser-stereo-ext.lv2/vorna_phaser_tempo_sweep.lua; do
+        cmp "$work/installed-$arch/$file" "$home/.lv2/$file" || fail "$arch archive: $file is not the committed one"
+    done
+    cmp "$root/LICENSE" "$home/.lv2/vorna-sweep.lv2/LICENSE" || fail "$arch archive: another LICENSE"
+    # shellcheck disable=SC2088 # the README's words, not a path here
+    for word in "$version" "linux-$arch" http://vorna-audio.org/lv2/vorna-phaser-stereo-ext \
+        http://vorna-audio.org/lv2/vorna-sweep http://vorna-audio.org/lv2/vorna-sweep-cv \
+        "tar -C ~/.lv2" vorna_phaser_tempo_sweep.lua "~/.config/ardour7/scripts" docs/hosts.md; do
+        grep -qF -- "$word" "$home/.lv2/vorna-phaser-stereo-ext.lv2/README.txt" ||
+            fail "$arch archive: its README does not name $word"
+    done
     # Each module with the entry points it alone exports.
     for so in "$home"/.lv2/*.lv2/*.so; do
         entry_points=$(exports "${so##*/}") || fail "$arch ${so##*/}: no entry points known for it"

@@ -124,6 +124,14 @@ run_with_jalv() {
         [ "$status" -eq 0 ] && return 0
         echo "--- jalv's output:"
         sed 's/^/    /' "$tmp/jalv.log"
+        # jalv's client refused by the running server, while other servers
+        # start beside it, comes from the machine as xruns do.
+        if grep -q "^Failed to connect to audio system" "$tmp/jalv.log"; then
+            [ "$attempt" -lt "$attempts" ] || fail "$what: jalv could not open its client in $attempts runs"
+            echo "run $attempt: jalv could not open its client on the running server; running again"
+            attempt=$((attempt + 1))
+            continue
+        fi
         [ "$status" -eq 2 ] || fail "$what (attempt $attempt)"
         [ "$attempt" -lt "$attempts" ] || fail "$what in $attempts runs, each with xruns"
         echo "run $attempt had xruns, which come from the machine; running again"

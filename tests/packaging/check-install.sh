@@ -59,11 +59,29 @@ where the build has:
 $built_presets"
 }
 
+# tools ROOT HOW: vorna-sweep in ROOT/bin, and the Ardour script where Ardour 7
+# and 8 read packaged scripts (Debian's Ardour 7.3: /usr/share/ardour7/scripts).
+tools() {
+    if [ -x "$build/tools/sweep/vorna-sweep" ]; then
+        cmp "$build/tools/sweep/vorna-sweep" "$1/bin/vorna-sweep" || fail "$2 installs no vorna-sweep into bin/"
+        "$1/bin/vorna-sweep" --help >/dev/null || fail "the vorna-sweep $2 installs does not run"
+    fi
+    for version in 7 8; do
+        cmp "$src/ardour/vorna_phaser_tempo_sweep.lua" "$1/share/ardour$version/scripts/vorna_phaser_tempo_sweep.lua" ||
+            fail "$2 installs no Ardour script into share/ardour$version/scripts"
+    done
+}
+
 DESTDIR=$tmp/cmake cmake --install "$build" --prefix /usr >/dev/null
 same "$tmp/cmake/usr/lib/lv2" "cmake --install --prefix /usr"
+tools "$tmp/cmake/usr" "cmake --install --prefix /usr"
 
 make -s -C "$src" install BUILD="$build" PREFIX=/usr DESTDIR="$tmp/make" >/dev/null
 same "$tmp/make/usr/lib/lv2" "make install PREFIX=/usr"
+tools "$tmp/make/usr" "make install PREFIX=/usr"
+make -s -C "$src" uninstall PREFIX=/usr DESTDIR="$tmp/make" >/dev/null
+left=$(cd "$tmp/make/usr" && find . -type f)
+[ -z "$left" ] || fail "make uninstall PREFIX=/usr leaves: $left"
 make -s -C "$src" install BUILD="$build" LV2DIR=/opt/lv2 DESTDIR="$tmp/make" >/dev/null
 same "$tmp/make/opt/lv2" "make install LV2DIR=/opt/lv2"
 make -s -C "$src" uninstall LV2DIR=/opt/lv2 DESTDIR="$tmp/make" >/dev/null

@@ -259,7 +259,7 @@ TEST(SweepTool, HelpExplainsTheOptions)
     EXPECT_EQ(run.exitCode, 0);
     for (const char* word :
          {"--shape", "--rate", "--tempo", "--beats", "--phase", "--centre", "--depth", "--length",
-          "--sample-rate", "ramp-down", "triangle", "sine"})
+          "--sample-rate", "--like", "ramp-down", "triangle", "sine"})
         EXPECT_NE(run.output.find(word), std::string::npos) << word;
 }
 
@@ -318,3 +318,124 @@ TEST(SweepTool, UnwritableOutputFails)
 }
 
 } // namespace
+
+uint32_t le(const std::string& bytes, size_t at, int size)
+{
+    uint32_t value = 0;
+    for (int i = size - 1; i >= 0; --i)
+        value = (value << 8) | uint8_t(bytes[at + size_t(i)]);
+    return value;
+}
+
+// Float data wants the WAVEFORMATEX form: a fmt chunk of 18 bytes whose last
+// two hold the extension's size, and a fact chunk with the frame count. Without
+// them sox warns "wave header missing extended part of fmt chunk".
+TEST(SweepTool, WritesTheFloatFmtChunkWithItsExtensionAtAnyRate)
+{
+    TempDir dir;
+    for (const int rate : {1000, 44100, 48000, 768000}) {
+        const std::string file = (dir.path / ("s" + std::to_string(rate) + ".wav")).string();
+        ASSERT_EQ(runTool("--length 0.25 --sample-rate " + std::to_string(rate) + " '" + file + "'")
+                      .exitCode,
+                  0);
+        const std::string bytes = readBytes(file);
+        const uint32_t frames = uint32_t(rate / 4);
+        ASSERT_EQ(bytes.size(), 58 + 4 * size_t(frames)) << rate;
+        EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+        EXPECT_EQ(le(bytes, 4, 4), bytes.size() - 8);
+        EXPECT_EQ(bytes.substr(8, 8), "WAVEfmt ");
+        EXPECT_EQ(le(bytes, 16, 4), 18u) << "fmt chunk size at " << rate;
+        EXPECT_EQ(le(bytes, 20, 2), 3u); // WAVE_FORMAT_IEEE_FLOAT
+        EXPECT_EQ(le(bytes, 22, 2), 1u);
+        EXPECT_EQ(le(bytes, 24, 4), uint32_t(rate));
+        EXPECT_EQ(le(bytes, 28, 4), uint32_t(rate) * 4);
+        EXPECT_EQ(le(bytes, 32, 2), 4u);
+        EXPECT_EQ(le(bytes, 34, 2), 32u);
+        EXPECT_EQ(le(bytes, 36, 2), 0u); // no more extension
+        EXPECT_EQ(bytes.substr(38, 4), "fact");
+        EXPECT_EQ(le(bytes, 42, 4), 4u);
+        EXPECT_EQ(le(bytes, 46, 4), frames);
+        EXPECT_EQ(bytes.substr(50, 4), "data");
+        EXPECT_EQ(le(bytes, 54, 4), 4 * frames);
+
+        // libsndfile logs what it finds odd in a header with "***" or "Should".
+        SF_INFO info{};
+        SNDFILE* f = sf_open(file.c_str(), SFM_READ, &info);
+        ASSERT_NE(f, nullptr) << rate;
+        char log[4096] = {};
+        sf_command(f, SFC_GET_LOG_INFO, log, sizeof log);
+        sf_close(f);
+        EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+        EXPECT_EQ(info.frames, sf_count_t(frames));
+        EXPECT_EQ(std::strstr(log, "***"), nullptr) << log;
+        EXPECT_EQ(std::strstr(log, "hould"), nullptr) << log;
+
+        // sox, where the tests have it, says every warning at -V3.
+        const ToolRun sox = runCommand("command -v sox >/dev/null || exit 77; sox -V3 '" + file +
+                                       "' -n 2>&1 | grep -i warn");
+        if (sox.exitCode != 77) {
+            EXPECT_EQ(sox.output, "") << rate;
+        }
+    }
+}
+
+void writeInput(const std::string& path, int rate, int channels, sf_count_t frames)
+{
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = channels;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(f, nullptr);
+    std::vector<short> silence(size_t(frames) * size_t(channels));
+    sf_writef_short(f, silence.data(), frames);
+    sf_close(f);
+}
+
+TEST(SweepTool, LikeTakesTheRateAndLengthOfAnInput)
+{
+    TempDir dir;
+    const std::string input = (dir.path / "in.wav").string();
+    writeInput(input, 44100, 2, 145531); // 3.3 s and a frame, at 44.1 kHz
+    const std::string file = (dir.path / "s.wav").string();
+    const ToolRun run = runTool("--like '" + input + "' --rate 0.25 '" + file + "'");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    SF_INFO info{};
+    SNDFILE* f = sf_open(file.c_str(), SFM_READ, &info);
+    ASSERT_NE(f, nullptr);
+    std::vector<float> got(size_t(info.frames)), want(got.size());
+    sf_readf_float(f, got.data(), info.frames);
+    sf_close(f);
+    EXPECT_EQ(info.samplerate, 44100);
+    EXPECT_EQ(info.channels, 1);
+    EXPECT_EQ(info.frames, 145531);
+    VornaSweep::Settings s;
+    s.rateHz = 0.25;
+    s.sampleRate = 44100.0;
+    VornaSweep::generate(s, 0, want.data(), want.size());
+    EXPECT_EQ(got, want);
+
+    struct Case
+    {
+        std::string args;
+        const char* message;
+    };
+    writeInput((dir.path / "slow.wav").string(), 800, 1, 100);
+    const Case cases[] = {
+        {"--like '" + input + "' --length 5 x.wav", "--like takes the sample rate and the length"},
+        {"--like '" + input + "' --sample-rate 48000 x.wav",
+         "--like takes the sample rate and the length"},
+        {"--like missing.wav x.wav", "cannot read 'missing.wav'"},
+        {"--like slow.wav x.wav", "the sample rate of 'slow.wav' is not from 1000 to 768000 Hz"},
+        {"--like '" + input + "' --rate 30000 x.wav",
+         "the rate must not exceed half the sample rate of"},
+        {"--like= x.wav", "option '--like' needs a file"},
+    };
+    for (const Case& c : cases) {
+        const ToolRun bad = runTool(c.args, dir.path.string());
+        EXPECT_EQ(bad.exitCode, 2) << c.args;
+        EXPECT_NE(bad.output.find(std::string("vorna-sweep: ") + c.message), std::string::npos)
+            << c.args << " -> " << bad.output;
+        EXPECT_FALSE(std::filesystem::exists(dir.path / "x.wav")) << c.args;
+    }
+}

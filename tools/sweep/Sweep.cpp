@@ -68,7 +68,8 @@ const char* shapeName(Shape shape)
 
 std::string parseArguments(const std::vector<std::string>& args, Options& options)
 {
-    bool haveRate = false, haveTempo = false, haveBeats = false;
+    bool haveRate = false, haveTempo = false, haveBeats = false, haveLength = false,
+         haveSampleRate = false;
     double tempo = 0.0, beats = 4.0;
     double centrePercent = 50.0, depthPercent = 100.0; // the whole range
 
@@ -95,9 +96,9 @@ std::string parseArguments(const std::vector<std::string>& args, Options& option
             haveValue = true;
         }
 
-        static const char* const known[] = {"--shape", "--rate",   "--tempo",
-                                            "--beats", "--phase",  "--centre",
-                                            "--depth", "--length", "--sample-rate"};
+        static const char* const known[] = {"--shape",       "--rate",   "--tempo", "--beats",
+                                            "--phase",       "--centre", "--depth", "--length",
+                                            "--sample-rate", "--like"};
         bool isKnown = false;
         for (const char* name : known)
             isKnown = isKnown || arg == name;
@@ -109,6 +110,12 @@ std::string parseArguments(const std::vector<std::string>& args, Options& option
             value = args[++i];
         }
 
+        if (arg == "--like") {
+            if (value.empty())
+                return "option '--like' needs a file";
+            options.likePath = value;
+            continue;
+        }
         if (arg == "--shape") {
             bool found = false;
             for (const ShapeEntry& entry : shapes)
@@ -153,10 +160,12 @@ std::string parseArguments(const std::vector<std::string>& args, Options& option
             if (!(number > 0.0))
                 return "the length must be above 0 seconds";
             options.lengthSeconds = number;
+            haveLength = true;
         } else { // --sample-rate
             if (number != std::floor(number) || number < minSampleRate || number > maxSampleRate)
                 return "the sample rate must be a whole number from 1000 to 768000 Hz";
             options.settings.sampleRate = number;
+            haveSampleRate = true;
         }
     }
 
@@ -168,6 +177,13 @@ std::string parseArguments(const std::vector<std::string>& args, Options& option
         options.settings.rateHz = rateFromTempo(tempo, beats);
     // Percent to fractions as Vorna sweep takes its controls, for the same samples.
     options.settings.travel = travelFor(centrePercent / 100.0, depthPercent / 100.0);
+    if (!options.likePath.empty()) {
+        if (haveLength || haveSampleRate)
+            return "--like takes the sample rate and the length from its file: give neither "
+                   "--sample-rate nor --length with it";
+        // The rest is checked once the file is read (applyLike).
+        return options.outputPath.empty() ? "no output file given" : "";
+    }
     if (options.settings.rateHz > options.settings.sampleRate / 2.0)
         return "the rate must not exceed half the sample rate";
     const uint64_t frames = frameCount(options.lengthSeconds, options.settings.sampleRate);
@@ -178,6 +194,30 @@ std::string parseArguments(const std::vector<std::string>& args, Options& option
     if (options.outputPath.empty())
         return "no output file given";
     return "";
+}
+
+std::string applyLike(Options& options, double sampleRate, uint64_t frames)
+{
+    const std::string from = " of '" + options.likePath + "'";
+    if (sampleRate != std::floor(sampleRate) || sampleRate < minSampleRate ||
+        sampleRate > maxSampleRate)
+        return "the sample rate" + from + " is not from 1000 to 768000 Hz";
+    if (frames == 0)
+        return "'" + options.likePath + "' holds no sample";
+    if (frames > maxFrames)
+        return "the length" + from + " is too long for a WAV file";
+    if (options.settings.rateHz > sampleRate / 2.0)
+        return "the rate must not exceed half the sample rate" + from;
+    options.settings.sampleRate = sampleRate;
+    options.frames = frames;
+    options.lengthSeconds = double(frames) / sampleRate;
+    return "";
+}
+
+uint64_t outputFrames(const Options& options)
+{
+    return options.frames != 0 ? options.frames
+                               : frameCount(options.lengthSeconds, options.settings.sampleRate);
 }
 
 std::string usage()
@@ -205,6 +245,8 @@ std::string usage()
            "  --length SECONDS    length of the file (default 10)\n"
            "  --sample-rate HZ    sample rate of the file (default 48000); use the\n"
            "                      session's rate\n"
+           "  --like FILE         the sample rate and the length of FILE (any sound\n"
+           "                      file), instead of --sample-rate and --length\n"
            "  -h, --help          show this text\n"
            "\n"
            "Options also take the form --name=value.\n"
@@ -212,7 +254,8 @@ std::string usage()
            "Examples:\n"
            "  vorna-sweep --rate 0.25 --length 60 sweep.wav\n"
            "  vorna-sweep --tempo 120 --beats 8 --shape triangle --length 32 sweep.wav\n"
-           "  vorna-sweep --rate 0.2 --centre 30 --depth 40 sweep.wav\n";
+           "  vorna-sweep --rate 0.2 --centre 30 --depth 40 sweep.wav\n"
+           "  vorna-sweep --like input.wav --rate 0.25 sweep.wav\n";
 }
 
 } // namespace VornaSweep

@@ -34,11 +34,24 @@ struct Options
     double lengthSeconds = 10.0;
     std::string outputPath;
     bool help = false;
+    // --like FILE: the sample rate and the length come from that file, which the
+    // caller reads and hands to applyLike.
+    std::string likePath;
+    uint64_t frames = 0; // set by applyLike; 0: from lengthSeconds
 };
 
 // Parses the arguments after the program name. Returns an empty string on
 // success, otherwise the message to show. Not a host call; allocates.
 std::string parseArguments(const std::vector<std::string>& args, Options& options);
+
+// Takes the sample rate and the frame count of the --like file, with the same
+// checks as the command line's own values. Returns an empty string on success,
+// otherwise the message to show. Not a host call; allocates.
+std::string applyLike(Options& options, double sampleRate, uint64_t frames);
+
+// Frames the file gets: those of the --like file, or the length at the rate.
+// Any class; no allocation.
+uint64_t outputFrames(const Options& options);
 
 // Frames a file of the given length holds at the given rate (rounded to nearest).
 // Any class; no allocation.

@@ -1,0 +1,230 @@
+-- The Ardour action script as a user runs it, headless, in two ardour7-lua runs
+-- on the dummy backend (VORNA_STAGE), each loading the copy make install-user
+-- put where Ardour 7 reads user scripts:
+--   build   a new session: the action on track "A", then on "A" and "B"; saved
+--   reopen  that session (VORNA_SESSION) reopened: the action once more on both,
+--           then the export. (One ardour7-lua that closes a reopened session
+--           hangs at its end, hence two.)
+-- Run by check-ardour-action.sh, which reads the lines starting with "vorna:"
+-- and checks the export.
+--
+-- Tracks A, B and Dry play the same noise, bounced into a region as in
+-- session.lua. The export is the master bus, widened to seven channels, its
+-- panner bypassed:
+--   1, 2  track A      3, 4  track B      5, 6  Dry: what the phasers receive
+--   7     a send of the test's own from the sweep bus: what their input 3 receives
+local run_dir = assert(os.getenv("VORNA_RUN_DIR"))
+local preset = assert(os.getenv("VORNA_EXPORT_PRESET"))
+local stage = assert(os.getenv("VORNA_STAGE"))
+local script = assert(os.getenv("XDG_CONFIG_HOME")) .. "/ardour7/scripts/vorna_phaser_tempo_sweep.lua"
+local phaser_uri = "http://vorna-audio.org/lv2/vorna-phaser-stereo-ext"
+local sweep_uri = "http://vorna-audio.org/lv2/vorna-sweep"
+local audio = ARDOUR.DataType("audio")
+
+local function say(...)
+	print("vorna: " .. table.concat({ ... }, " "))
+end
+
+-- The script's descriptor, and its factory called with the tracks in place of
+-- the editor's selection.
+local descriptor
+function ardour(d)
+	descriptor = d
+end
+assert(loadfile(script))()
+if stage == "build" then
+	say("action", descriptor["type"], descriptor.name)
+end
+local function run_action(label, names)
+	local routes = {}
+	for _, name in ipairs(names) do
+		table.insert(routes, Session:route_by_name(name))
+	end
+	local result = factory({ routes = routes })()
+	say("run", label, result.added, result.fed, result.kept, result.bus and result.bus:name() or "none")
+end
+
+local function processors(name)
+	local route, names, i = Session:route_by_name(name), {}, 0
+	while not route:nth_processor(i):isnil() do
+		table.insert(names, route:nth_processor(i):name())
+		i = i + 1
+	end
+	return table.concat(names, ",")
+end
+
+local function uri_of(proc)
+	return proc:to_insert():plugin(0):get_info().unique_id
+end
+
+-- What the session holds, in the test's own words: the routes with Vorna sweep,
+-- where the first one's output goes, and for each track its phasers, pins, and
+-- the sends on that route that feed its sidechain (with the last one's gain).
+local function describe(when)
+	local buses = {}
+	for route in Session:get_routes():iter() do
+		local i = 0
+		while not route:nth_plugin(i):isnil() do
+			if uri_of(route:nth_plugin(i)) == sweep_uri then
+				table.insert(buses, route)
+			end
+			i = i + 1
+		end
+	end
+	say(when, "buses", #buses)
+	local bus = buses[1]
+	local connected = false
+	for c = 0, bus:n_outputs():n_audio() - 1 do
+		connected = connected or bus:output():audio(c):connected()
+	end
+	say(when, "bus_output", connected and "connected" or "unconnected",
+		bus:to_track():isnil() and "bus" or "track", bus:n_inputs():n_audio())
+	for _, name in ipairs({ "A", "B" }) do
+		local route = Session:route_by_name(name)
+		local phasers, insert, i = 0, nil, 0
+		while not route:nth_plugin(i):isnil() do
+			if uri_of(route:nth_plugin(i)) == phaser_uri then
+				phasers = phasers + 1
+				insert = insert or route:nth_plugin(i):to_insert()
+			end
+			i = i + 1
+		end
+		local map = insert:input_map(0)
+		local port = insert:sidechain_input():audio(0):name()
+		local feeding, gain, j = 0, -1, 0
+		while not bus:nth_processor(j):isnil() do
+			local send = bus:nth_processor(j):to_send()
+			if not send:isnil() and send:output():audio(0):connected_to(port) then
+				feeding = feeding + 1
+				gain = send:gain_control():get_value()
+			end
+			j = j + 1
+		end
+		say(when, "track", name, phasers, map:get(audio, 0), map:get(audio, 1), map:get(audio, 2),
+			feeding, string.format("%.3f", gain))
+	end
+	return bus
+end
+
+-- Whether a send on the bus feeds that insert's sidechain.
+local function fed_from_bus(insert, bus)
+	local port = insert:sidechain_input():audio(0):name()
+	local j = 0
+	while not bus:nth_processor(j):isnil() do
+		local send = bus:nth_processor(j):to_send()
+		if not send:isnil() and send:output():audio(0):connected_to(port) then
+			return true
+		end
+		j = j + 1
+	end
+	return false
+end
+
+AudioEngine:set_backend("None (Dummy)", "", "")
+
+if stage == "build" then
+	assert(create_session(run_dir .. "/session", "session", 48000), "cannot create the session")
+	say("cycle", Session:get_block_size())
+	-- Ardour scans the folder the script is installed in: the probe beside it.
+	say("scanned", ARDOUR.LuaAPI.new_luaproc(Session, "Vorna scan probe"):isnil() and "no" or "yes")
+
+	-- 4/4 at 120 BPM, 90 BPM from bar 3 on; the export ends after bar 6.
+	local tm = Temporal.TempoMap.write_copy()
+	tm:set_tempo(Temporal.Tempo(90, 90, 4), Temporal.timepos_t.from_ticks(Temporal.ticks_per_beat * 8))
+	Temporal.TempoMap.update(tm)
+	tm = Temporal.TempoMap.read()
+	local function bar_sample(bar)
+		return tm:sample_at_beats(tm:quarters_at_bbt(Temporal.BBT_TIME(bar, 1, 0)))
+	end
+	for bar = 1, 7 do
+		say("bar", bar, bar_sample(bar))
+	end
+	local length = bar_sample(7) + 1000
+	say("length", length)
+
+	local function new_track(name)
+		return Session:new_audio_track(2, 2, nil, 1, name, ARDOUR.PresentationInfo.max_order,
+			ARDOUR.TrackMode.Normal, true):front()
+	end
+	local dry = new_track("Dry")
+	local noise = ARDOUR.LuaAPI.new_luaproc(Session, "ACE Noise")
+	assert(not noise:isnil(), "no ACE Noise")
+	ARDOUR.LuaAPI.set_processor_param(noise, 0, -24)
+	ARDOUR.LuaAPI.set_processor_param(noise, 1, 2)
+	dry:add_processor_by_index(noise, 0, nil, true)
+	local region = dry:to_track():bounce_range(0, length, ARDOUR.InterThreadInfo(), noise, true, "noise")
+	assert(not region:isnil(), "the bounce made no region")
+	dry:remove_processor(noise, nil, true)
+	local a, b = new_track("A"), new_track("B")
+	for _, track in ipairs({ dry, a, b }) do
+		track:input():disconnect_all(nil)
+		track:to_track():playlist():add_region(region, Temporal.timepos_t(0), 1, false, 0, 0, false)
+	end
+
+	-- Once on A alone, which adds the bus; then on A and B, which must reuse it
+	-- and leave A as it was.
+	run_action("first", { "A" })
+	local a_before = processors("A")
+	run_action("second", { "A", "B" })
+	say("a_unchanged", processors("A") == a_before and "yes" or "no")
+	local bus = describe("built")
+
+	-- C has a phaser of its own whose sidechain hears Dry: the action must feed
+	-- that phaser from the bus alone, not add a second one or a second source.
+	local c = new_track("C")
+	local own = ARDOUR.LuaAPI.new_plugin(Session, phaser_uri, ARDOUR.PluginType.LV2, "")
+	c:add_processor_by_index(own, 0, nil, true)
+	assert(c:add_sidechain(own), "no sidechain on C")
+	local wrong = ARDOUR.LuaAPI.new_send(Session, dry, dry:amp())
+	local sidechain = own:to_insert():sidechain_input():audio(0):name()
+	wrong:to_send():output():audio(0):connect(sidechain)
+	run_action("own", { "C" })
+	local phasers, i = 0, 0
+	while not c:nth_plugin(i):isnil() do
+		phasers = phasers + (uri_of(c:nth_plugin(i)) == phaser_uri and 1 or 0)
+		i = i + 1
+	end
+	say("c", phasers, own:to_insert():input_map(0):get(audio, 2),
+		wrong:to_send():output():audio(0):connected_to(sidechain) and "dry" or "no-dry",
+		fed_from_bus(own:to_insert(), bus) and "fed" or "unfed")
+
+	-- The export's routing, which the action does not make.
+	local master = Session:master_out()
+	for _ = 1, 5 do
+		master:input():add_port("", nil, audio)
+		master:output():add_port("", nil, audio)
+	end
+	for _, route in ipairs({ master, a, b, dry }) do
+		route:output():disconnect_all(nil)
+		route:panner_shell():set_bypassed(true)
+	end
+	master:input():disconnect_all(nil)
+	local into = master:input()
+	for c = 0, 1 do
+		a:output():audio(c):connect(into:audio(c):name())
+		b:output():audio(c):connect(into:audio(2 + c):name())
+		dry:output():audio(c):connect(into:audio(4 + c):name())
+	end
+	local tap = ARDOUR.LuaAPI.new_send(Session, bus, bus:amp())
+	tap:to_send():output():audio(0):connect(into:audio(6):name())
+	Session:save_state("", false, false, false, false, false)
+	close_session()
+else
+	local session_dir = assert(os.getenv("VORNA_SESSION"))
+	local length = assert(tonumber(os.getenv("VORNA_LENGTH")))
+	assert(load_session(session_dir, "session"), "cannot reopen the session")
+	describe("reopened")
+	local a_before, b_before = processors("A"), processors("B")
+	run_action("reopened", { "A", "B" })
+	say("ab_unchanged", (processors("A") == a_before and processors("B") == b_before) and "yes" or "no")
+	say("master", Session:master_out():n_inputs():n_audio())
+
+	local export = Session:simple_export()
+	export:set_folder(run_dir)
+	export:set_name("mix")
+	export:set_range(0, length)
+	export:set_preset(preset)
+	assert(export:run_export(), "the export failed")
+	say("exported", length)
+	close_session()
+end

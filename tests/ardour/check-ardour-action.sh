@@ -1,0 +1,91 @@
+#!/bin/sh
+# The Ardour action script "Vorna phaser with tempo sweep" as a user gets it:
+# make install-user into a home of the run's own, then Debian's Ardour headless
+# (action.lua) runs the installed copy on two stereo tracks, saves, reopens and
+# exports. Then:
+#   - Ardour scans the folder it was installed in;
+#   - one bus with Vorna sweep, out of the master, feeds both phasers through a
+#     sidechain each (pin 3 on it, a send at unity gain), and so it stays
+#     through a second run, a save and a reopen and a third run;
+#   - each phased track is, sample for sample, what lv2file renders from the
+#     exported input and sweep, so both notches move in lockstep with the one
+#     sweep, which wraps on Ardour's bar lines.
+#   check-ardour-action.sh SOURCE_DIR BUILD_DIR CHECKER
+set -eu
+src=$(cd "$1" && pwd)
+build=$(cd "$2" && pwd)
+checker=$3
+here=$(cd "$(dirname "$0")" && pwd)
+phaser_uri=http://vorna-audio.org/lv2/vorna-phaser-stereo-ext
+script=vorna_phaser_tempo_sweep.lua
+
+# shellcheck source=tests/ardour/ardour-run.sh
+. "$here/ardour-run.sh"
+ardour_setup
+
+prepare_run() {
+    make -s -C "$src" install-user SKIP_DEPS=1 BUILD="$build" HOME="$1/home" \
+        XDG_CONFIG_HOME="$1/config" >"$1/install.log" 2>&1 ||
+        { cat "$1/install.log"; fail "make install-user failed"; }
+    [ -x "$1/home/.local/bin/vorna-sweep" ] || fail "make install-user puts no vorna-sweep into ~/.local/bin"
+    for version in 7 8; do
+        [ -f "$1/config/ardour$version/scripts/$script" ] ||
+            fail "make install-user puts no $script into ~/.config/ardour$version/scripts"
+    done
+    # A DSP script beside it, which the Lua API can look up by name.
+    cat >"$1/config/ardour7/scripts/vorna_scan_probe.lua" <<'PROBE'
+ardour { ["type"] = "dsp", name = "Vorna scan probe", description = "test probe" }
+function dsp_ioconfig () return { { audio_in = 1, audio_out = 1 } } end
+function dsp_run (ins, outs, n_samples) end
+PROBE
+    # The bundles as make install-user put them.
+    export LV2_PATH="$1/home/.lv2"
+}
+run_ardour "$here/action.lua" VORNA_STAGE=build
+built=$run
+run_ardour "$here/action.lua" VORNA_STAGE=reopen VORNA_SESSION="$built/session" \
+    VORNA_LENGTH="$(sed -n 's/^length //p' "$built/said")"
+cat "$built/said" "$run/said" >"$tmp/said"
+said() { sed -n "s/^$1 //p" "$tmp/said"; }
+
+# 1. The script found, installed where Ardour scans, and what it built.
+want() {
+    got=$(said "$1")
+    [ "$got" = "$2" ] || fail "$3: got '$got', want '$2'"
+}
+want action "EditorAction Vorna phaser with tempo sweep" "the script's descriptor"
+want scanned yes "Ardour does not scan ~/.config/ardour7/scripts, where make install-user puts the script"
+want "run first" "1 0 0 Vorna sweep" "the first run, on A (added, fed, kept, bus)"
+want "run second" "1 0 1 Vorna sweep" "the second run, on A and B"
+want a_unchanged yes "the second run changed A, which had the setup already"
+want "run own" "0 1 0 Vorna sweep" "the run on C, which had a phaser of its own"
+want c "1 2 no-dry fed" "track C: phasers, pin 3, its earlier sidechain source, fed from the bus"
+for when in built reopened; do
+    want "$when buses" 1 "routes with Vorna sweep ($when)"
+    want "$when bus_output" "unconnected bus 1" "the sweep bus: output, kind, inputs ($when)"
+    for track in A B; do
+        # one phaser; pins 1, 2 on the track, 3 on the sidechain; one send, unity gain
+        want "$when track $track" "1 0 1 2 1 1.000" "track $track: phasers, pins, feeding sends, gain ($when)"
+    done
+done
+want "run reopened" "0 0 2 Vorna sweep" "the third run, after the reopen"
+want ab_unchanged yes "the third run changed A or B"
+echo "the script: one sweep bus, out of the master, feeds both phasers; kept through a save, a reopen and two more runs"
+
+# 2. Both tracks against one lv2file render of the exported input and sweep.
+cycle=$(said cycle)
+preroll=$((cycle * 96))
+"$checker" pick "$run/mix.wav" "$run/a.wav" 1 2 5 6 7
+"$checker" pick "$run/mix.wav" "$run/b.wav" 3 4 5 6 7
+"$checker" material "$run/a.wav" $preroll "$run/material.wav"
+lv2file -b "$cycle" -i "$run/material.wav" -o "$run/expected.wav" \
+    -c 1:lv2_audio_in_1 -c 2:lv2_audio_in_2 -c 3:lv2_audio_in_3 \
+    "$phaser_uri" >"$run/lv2file.log" 2>&1 || { cat "$run/lv2file.log"; fail "lv2file failed"; }
+for track in a b; do
+    "$checker" compare "$run/$track.wav" $preroll "$run/expected.wav" ||
+        fail "track $track is not what lv2file renders with the bus's sweep"
+done
+# shellcheck disable=SC2046
+"$checker" wraps "$run/a.wav" "$cycle" $(said bar | cut -d' ' -f2) ||
+    fail "the sweep does not wrap on Ardour's bar lines"
+echo "the script's two phasers move in lockstep with the one sweep, as lv2file renders them"

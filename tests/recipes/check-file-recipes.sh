@@ -1,0 +1,89 @@
+#!/bin/sh
+# The file recipes, taken from the pages and run as printed in a folder of
+# their own, with the build's vorna-sweep first on PATH and its bundles alone
+# on LV2_PATH:
+#   lv2file      docs/hosts.md's lv2file lines on a 44.1 kHz, 9 s input.wav (a
+#                comb of sines): output.wav must have the input's rate and
+#                length, and notches sweeping every 4 s (the recipe's 0.25 Hz);
+#   vorna-sweep  docs/vorna-sweep.md's examples, line by line: each succeeds, and
+#                sox -V3 reads what it writes without a warning.
+#   check-file-recipes.sh SOURCE_DIR BUILD_DIR LISTENER lv2file|vorna-sweep
+set -eu
+src=$(cd "$1" && pwd)
+build=$(cd "$2" && pwd)
+listener=$3
+which=$4
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=tests/recipes/doc-block.sh
+. "$here/doc-block.sh"
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+for tool in sox lv2file; do
+    command -v "$tool" >/dev/null 2>&1 || fail "$tool is missing; run scripts/install-deps"
+done
+[ -x "$build/tools/sweep/vorna-sweep" ] || fail "vorna-sweep is not built in $build"
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/vorna-recipe-test.XXXXXX")
+trap 'rm -rf "$tmp"' EXIT INT TERM
+mkdir "$tmp/bin" "$tmp/lv2" "$tmp/work"
+ln -s "$build/tools/sweep/vorna-sweep" "$tmp/bin/"
+ln -s "$build/vorna-phaser-stereo-ext.lv2" "$tmp/lv2/"
+export PATH="$tmp/bin:$PATH" LV2_PATH="$tmp/lv2"
+cd "$tmp/work"
+"$listener" comb input.wav 44100 9
+
+# show_and_run FILE: prints the recipe, then runs it; fails with its output.
+show_and_run() {
+    echo "--- from $page:"
+    sed 's/^/    /' "$1"
+    sh -e "$1" >"$tmp/out" 2>&1 || { sed 's/^/    /' "$tmp/out"; fail "the recipe failed"; }
+}
+# no_sox_warning FILE: sox reads it and says no warning at its most talkative.
+no_sox_warning() {
+    warnings=$(sox -V3 "$1" -n 2>&1 | grep -i warn || true)
+    [ -z "$warnings" ] || fail "sox warns reading $1: $warnings"
+}
+
+case $which in
+    lv2file)
+        page=$src/docs/hosts.md
+        doc_block "$page" lv2file 1 >"$tmp/recipe.sh"
+        [ -s "$tmp/recipe.sh" ] || fail "no lv2file recipe in $page"
+        show_and_run "$tmp/recipe.sh"
+        no_sox_warning sweep.wav
+        for file in input.wav output.wav; do
+            echo "$file: $(soxi -r "$file") Hz, $(soxi -s "$file") frames"
+        done
+        [ "$(soxi -r output.wav)" = 44100 ] || fail "output.wav is at $(soxi -r output.wav) Hz, not the input's 44100"
+        [ "$(soxi -s output.wav)" = "$(soxi -s input.wav)" ] ||
+            fail "output.wav has $(soxi -s output.wav) frames, the input $(soxi -s input.wav)"
+        sox -M output.wav sweep.wav -e float -b 32 "$tmp/heard.wav"
+        "$listener" analyse "$tmp/heard.wav" 4 || fail "output.wav carries no notches sweeping at 0.25 Hz"
+        echo "the lv2file recipe renders the phaser at the input's rate and length"
+        ;;
+    vorna-sweep)
+        page=$src/docs/vorna-sweep.md
+        doc_block "$page" "The \`vorna-sweep\` tool" 1 >"$tmp/recipe.sh"
+        [ -s "$tmp/recipe.sh" ] || fail "no vorna-sweep examples in $page"
+        lines=0
+        while IFS= read -r line; do
+            printf '%s\n' "$line" >"$tmp/line.sh"
+            rm -f sweep.wav
+            show_and_run "$tmp/line.sh"
+            case $line in
+                *--help*) grep -q -- --like "$tmp/out" || fail "--help does not name --like" ;;
+                *) no_sox_warning sweep.wav ;;
+            esac
+            lines=$((lines + 1))
+        done <"$tmp/recipe.sh"
+        # --help and the page name the same options.
+        section=$(awk '/^## / { inside = ($0 == "## The `vorna-sweep` tool") } inside' "$page")
+        in_page=$(printf '%s\n' "$section" | grep -o -- '--[a-z][a-z-]*' | sort -u | tr '\n' ' ')
+        in_help=$(vorna-sweep --help | grep -o -- '--[a-z][a-z-]*' | sort -u | tr '\n' ' ')
+        [ "$in_page" = "$in_help" ] || fail "$page names $in_page, --help $in_help"
+        echo "the $lines lines of $page run, and sox reads every file without a warning; --help and the page name $in_help"
+        ;;
+    *) fail "which recipe: lv2file or vorna-sweep" ;;
+esac
