@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 Oren Valdis
+# SPDX-License-Identifier: ISC
+
 # Thin wrapper over CMake. The usual LV2 packaging variables apply:
 #   make install PREFIX=/usr DESTDIR=/tmp/pkg
 # (LV2DIR, $(PREFIX)/lib/lv2 by default, is the bundles' folder itself). What

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 Oren Valdis
+# SPDX-License-Identifier: ISC
+
 # A cross build runs programs of its own on the build machine: vorna-ttlgen,
 # built for the target, loads the target's phaser module to write its Turtle
 # files, and the tests run through ctest. Both go through

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 Oren Valdis
+# SPDX-License-Identifier: ISC
+
 # Shared part of the Debian cross toolchain files: compilers named by triplet,
 # libraries and pkg-config files from the multiarch folders of that triplet.
 set(CMAKE_C_COMPILER ${VORNA_TRIPLET}-gcc)

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 Oren Valdis
+# SPDX-License-Identifier: ISC
+
 # How every LV2 bundle of the project is built and installed: those with a
 # module, and those of Turtle files alone (the presets).
 #

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 Oren Valdis
+# SPDX-License-Identifier: ISC
+
 # Adds each listed folder that has a CMakeLists.txt; used for the top level and
 # for tools/, tests/ and bench/, whose topics each live in a folder of their own.
 function(vorna_add_subdirectories)

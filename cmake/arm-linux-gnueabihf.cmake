@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 Oren Valdis
+# SPDX-License-Identifier: ISC
+
 # Cross build for 32-bit Arm (Debian armhf) with Debian's cross compiler and
 # multiarch libraries:
 #   cmake -DCMAKE_TOOLCHAIN_FILE=cmake/arm-linux-gnueabihf.cmake ...

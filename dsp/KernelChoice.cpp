@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // Which kernels this build has, which of them this processor runs, and the
 // choice among them that init makes. The kernel files are picked by target
 // processor in dsp/CMakeLists.txt, which defines the matching VORNA_KERNEL_*.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // The phaser kernel, written once over a small vector type `Simd` and the
 // two-lane register `Pair` that the including file takes from dsp/simd/ for its
 // instruction set. It is included inside an anonymous namespace and uses only

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // The kernel for the x86-64 baseline: four lanes of SSE2, no fused multiply-add.
 #include "dsp/VornaPhaserDspInternal.hpp"
 #include "dsp/simd/Sse2.hpp"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // The kernel for processors with AVX2 and FMA: eight lanes and fused
 // multiply-adds. This file alone is compiled for that instruction set, and init
 // picks it only when the processor has it. It defines nothing with outside

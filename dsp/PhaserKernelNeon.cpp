@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // The kernel for Arm's Advanced SIMD (NEON): every 64-bit Arm processor has it;
 // on 32-bit Arm this file alone is compiled with -mfpu=neon, and init picks it
 // only when the processor reports NEON. As with the AVX2 kernel, nothing with

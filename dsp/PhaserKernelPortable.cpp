@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // The kernel in plain C++, built on every processor: the one in use where no
 // vector layer of its own exists (and on 32-bit Arm without NEON), and, like
 // the others, held to the reference tests on every build machine.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // The engine's wrapper: parameter table, shape table, sample-rate constants and
 // the per-call set-up around the processing kernels.
 #include "dsp/VornaPhaserDsp.hpp"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // The phaser's sound: a four-stage allpass chain with feedback, swept by an
 // external position signal (one cycle per unit). No host types in here.
 #pragma once

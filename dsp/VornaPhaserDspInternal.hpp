@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // The engine's inside: the DSP object's fields, the values fixed per process
 // call and the two processing kernels. Only dsp/ and the engine's own tests and
 // benchmarks include this; the plugin sees VornaPhaserDsp.hpp alone.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // Safe assertions and host-facing messages. A failed check never stops the
 // program: it prints one line on standard error and the caller goes on with its
 // neutral value.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // The abstract plugin, the records it describes itself in, and the process-wide
 // values and fallbacks that the adapter relies on.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // A plugin's private data and the adapter that owns a plugin and guards every
 // call into it. Only the LV2 binding and the description generator use these.
 #pragma once

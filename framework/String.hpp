@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // The module's text type: one malloc'd, NUL-terminated block with its length.
 // Empty strings share one static text, assigning an equal text does nothing, and
 // a failed allocation leaves the string empty instead of failing.

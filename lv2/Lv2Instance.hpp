@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // The object behind each LV2 handle, exposed for the binding's own tests.
 #pragma once
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // The LV2 binding: descriptor, instance set-up from the host's features and
 // options, port connection, the run cycle and the options interface.
 #include "lv2/Lv2Instance.hpp"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // The LV2 port numbering, shared by the run-time binding and the Turtle
 // generator so that the description always names the ports the binding serves.
 #pragma once

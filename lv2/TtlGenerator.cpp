@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // The description generator: the manifest, the plugin description and its
 // control ports, all derived from a freshly created, never activated plugin.
 #include "lv2/TtlGenerator.hpp"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // Writes the bundle's Turtle files from what the plugin reports about itself.
 #pragma once
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 #include "plugin/PhaserPlugin.hpp"
 
 #include "dsp/simd/FloatingPointMode.hpp"

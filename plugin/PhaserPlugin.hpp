@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // The phaser as a framework plugin: identity, parameter mapping onto the engine,
 // and bypass gating once the engine's own fade-out has finished.
 #pragma once

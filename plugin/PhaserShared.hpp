@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // Parameter descriptions of the phaser, kept apart from the class that runs it.
 #pragma once
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // Build-time identity and shape of the one plugin in this module. The framework,
 // the LV2 binding and the description generator all read it from here, so the
 // descriptor, the Turtle files and the plugin's own answers cannot drift apart.

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 Oren Valdis
+# SPDX-License-Identifier: ISC
+
 # shellcheck shell=sh disable=SC2034
 # What scripts/dist-bundles and its test know about each processor; sourced.
 # dist_arch ARCH sets, for the archive name ARCH:

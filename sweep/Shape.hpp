@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // The sweep shapes, shared by the vorna-sweep tool and the Vorna sweep plugin so
 // that a file and the plugin give the same samples. One sweep cycle is one unit,
 // so every shape stays within 0..1. A travel narrows where the phaser puts its

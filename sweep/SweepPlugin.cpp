@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // Vorna sweep: writes the sweep position for the phaser's third input, locked to
 // the host's transport (tempo sync) or free-running at a rate in Hz, shaped so
 // that the phaser's notches travel within the part of its range that Centre and

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // The engine's cost per stereo frame at 48 kHz for blocks of 1 to 1024 frames
 // (hosts that split their cycles at automation points or events call with
 // short ones): each kernel this machine can run, and the plain per-sample loop of

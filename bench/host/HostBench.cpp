@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // vorna-bench-host: times the run loop of our plugin and of the installed peer
 // phasers through lilv, the way a host drives them, on the same deterministic
 // noise and a 0.5 Hz sweep. Plugins take turns pass by pass, so drift of the

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // The LV2 host side shared by the benchmark hosts: the input and
 // output signals, and one plugin instance driven block by block through lilv.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // vorna-count-host: counts the guest instructions our plugins and the peer
 // phasers execute per frame, through lilv, under qemu-user with the counting
 // plugin of this folder (scripts/bench-arm starts it). Counts are exact and repeat

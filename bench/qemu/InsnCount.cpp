@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // A qemu-user TCG plugin that counts every guest instruction executed: each
 // translation block adds its length to one counter whenever it runs, inline,
 // without a callback. The guest marks a window with a system call that does not

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // Written in assembly so that no compiler can change the loop's length: two
 // instructions that do nothing, a decrement and the branch back.
 #include "bench/qemu/KnownLoop.hpp"

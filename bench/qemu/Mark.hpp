@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // The window marks shared by the counting qemu plugin and the programs it
 // counts: a system call number no Linux processor has (the kernel, and qemu,
 // answer ENOSYS), with the first argument saying open or close.

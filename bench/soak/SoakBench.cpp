@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // Soak: 64 instances side by side for 10 minutes of 48 kHz audio, with changing
 // parameters, bypass toggles and sweep patterns of every shape, and a stretch of
 // denormal-range input followed by silence in every 20-second cycle. Fails (exit

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // Eight lanes of AVX2 with fused multiply-adds; the recursion keeps the SSE
 // register of Sse2.hpp, fused here. Only a file compiled with -mavx2 -mfma may
 // include this, and init picks its kernel only when the processor has both.

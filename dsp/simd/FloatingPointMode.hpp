@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // For the lifetime of a scope: every floating-point exception masked, so that
 // no value a host sends can trap into a host that unmasked them, rounding to
 // nearest, so that a host that rounds otherwise hears the same samples, and,

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // Four lanes of Advanced SIMD (NEON) and the recursion's two-lane register, for
 // 64-bit Arm, where every processor has it, and for 32-bit Arm, where only the
 // file built with -mfpu=neon may include this and init picks its kernel only

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // Four lanes in plain C++, for every processor without a vector layer of its
 // own and as the fallback of 32-bit Arm without NEON. The compiler may map the
 // lane loops onto whatever vectors the target has. Conversions and min/max keep

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // Four lanes of SSE2, the x86-64 baseline, and the recursion's two-lane
 // register on SSE. Part of the engine's vector layer: each header defines, in an
 // anonymous namespace, the vector type that one kernel file hands to

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // What mod-ui reads through lilv about a plugin and its MOD GUI, as JSON, for
 // render-icon.js to build the icon template's variables from.
 //   vorna-modgui-data --list     the URIs of the plugins that have a modgui:gui, one a line

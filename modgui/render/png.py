@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 Oren Valdis
+# SPDX-License-Identifier: ISC
+
 """PNG images as rows of RGBA pixels, read and written with zlib alone: the
 pictures the render and its checks handle are 8-bit and not interlaced."""
 import struct

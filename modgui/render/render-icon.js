@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // Renders a MOD GUI's icon template and stylesheet with mustache.js and the
 // variables mod-ui gives them (html/js/modgui.js, getTemplateData), from what
 // vorna-modgui-data read through lilv, and writes a page that shows the pedal

@@ -1,4 +1,7 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 Oren Valdis
+# SPDX-License-Identifier: ISC
+
 """Draws the MOD pedals of a build's GUI bundles as mod-ui shows them, and makes
 their screenshots and thumbnails as MOD's SDK does: the pedal and its jacks cut
 from a transparent page, and the same picture shrunk to fit 256 x 64.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // Reads the files of the Ardour test (tests/ardour/check-ardour.sh) sample for
 // sample, as 32-bit floats: sox would pass them through 32-bit integers, which
 // rounds the quiet samples of a float file.

@@ -1,3 +1,6 @@
+-- SPDX-FileCopyrightText: 2026 Oren Valdis
+-- SPDX-License-Identifier: ISC
+
 -- The Ardour action script as a user runs it, headless, in two ardour7-lua runs
 -- on the dummy backend (VORNA_STAGE), each loading the copy make install-user
 -- put where Ardour 7 reads user scripts:

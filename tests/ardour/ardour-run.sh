@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 Oren Valdis
+# SPDX-License-Identifier: ISC
+
 # shellcheck shell=sh disable=SC2154 # build: the caller's
 # Sourced by the Ardour tests: ardour7-lua on the dummy backend with
 # configuration, cache and home folders of its own per run, an export preset

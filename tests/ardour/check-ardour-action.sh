@@ -1,4 +1,7 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 Oren Valdis
+# SPDX-License-Identifier: ISC
+
 # The Ardour action script "Vorna phaser with tempo sweep" as a user gets it:
 # make install-user into a home of the run's own, then Debian's Ardour headless
 # (action.lua) runs the installed copy on two stereo tracks, saves, reopens and

@@ -1,4 +1,7 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 Oren Valdis
+# SPDX-License-Identifier: ISC
+
 # The factory presets in Debian's real Ardour, headless: ardour7-lua on the
 # dummy backend (presets.lua) with the plugins' and the preset bundles alone.
 #   - Ardour lists every preset lilv reads for the phaser and Vorna sweep (Vorna

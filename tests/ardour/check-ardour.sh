@@ -1,4 +1,7 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 Oren Valdis
+# SPDX-License-Identifier: ISC
+
 # Both bundles in Debian's real Ardour, headless: ardour7-lua on the dummy backend
 # builds the session of docs/hosts.md (session.lua) and exports it. Then:
 #   - Ardour's plugin list holds the phaser (3 audio inputs, 2 outputs) and Vorna

@@ -1,3 +1,6 @@
+-- SPDX-FileCopyrightText: 2026 Oren Valdis
+-- SPDX-License-Identifier: ISC
+
 -- A session saved with Vorna sweep 4.0, opened with this build's Vorna sweep, by
 -- ardour7-lua on the dummy backend. It makes a session with a mono bus "Sweep"
 -- holding Vorna sweep, puts the plugin's state as Ardour 7.3 saved it for 4.0

@@ -1,4 +1,7 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 Oren Valdis
+# SPDX-License-Identifier: ISC
+
 # Hosts restore a plugin's controls by port symbol: a session saved with Vorna
 # sweep 4.0, opened in Debian's Ardour 7.3 (ardour7-lua, headless) with this
 # build's Vorna sweep, keeps the values it was saved with, and the controls that

@@ -1,3 +1,6 @@
+-- SPDX-FileCopyrightText: 2026 Oren Valdis
+-- SPDX-License-Identifier: ISC
+
 -- The factory presets in Ardour, run by check-ardour-presets.sh on the dummy
 -- backend: every preset of our plugins as Ardour's plugin list has it (URI,
 -- factory or user, label), then for each "PLUGIN_URI LABEL" line of

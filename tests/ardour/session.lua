@@ -1,3 +1,6 @@
+-- SPDX-FileCopyrightText: 2026 Oren Valdis
+-- SPDX-License-Identifier: ISC
+
 -- The session of docs/hosts.md, built by ardour7-lua on the dummy backend and
 -- exported: Vorna sweep on a mono bus "Sweep", the phaser on a stereo track
 -- "Phased" whose input 3 comes from a sidechain fed by a pre-fader send from the

@@ -1,4 +1,7 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 Oren Valdis
+# SPDX-License-Identifier: ISC
+
 # Checks what a user gets from the demo that run-demo.sh ran: the files are
 # there, and the output is the plugin's work (not the input, not silence, not
 # blown up). That the same build draws the same picture, check-picture.sh shows.

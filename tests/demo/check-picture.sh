@@ -1,4 +1,7 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 Oren Valdis
+# SPDX-License-Identifier: ISC
+
 # The README shows docs/demo-spectrogram.png as what `make demo` draws: this test
 # compares it with what the demo drew with this build (run-demo.sh), so the
 # picture cannot go stale when the engine changes. It compares what the picture

@@ -1,4 +1,7 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 Oren Valdis
+# SPDX-License-Identifier: ISC
+
 # Runs the demo once for the demo checks, into OUT_DIR with its output in
 # OUT_DIR.log; check-demo.sh and check-picture.sh read what it left there.
 #   run-demo.sh SOURCE_DIR BUILD_DIR OUT_DIR

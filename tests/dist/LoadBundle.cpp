@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // A user's first contact with an unpacked binary archive: lilv finds both
 // plugin bundles through LV2_PATH, reads their Turtle files, finds each
 // plugin's presets in the preset bundle beside them and its MOD pedal in its

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 /* The archives on an older system: a host built for each processor against the
  * C library, lilv and loader of a Debian 11 root, and run with the root's own
  * loader (under qemu-user for Arm), so that nothing of this machine's newer

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 Oren Valdis
+# SPDX-License-Identifier: ISC
+
 # shellcheck shell=sh
 # Sourced by the scripts that build Debian roots with debootstrap.
 # The first Debian archive in the apt sources (one-line and deb822 formats): a

@@ -1,4 +1,7 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 Oren Valdis
+# SPDX-License-Identifier: ISC
+
 # Checks the archives scripts/dist-bundles wrote as a user meets them: each one
 # unpacks into ~/.lv2 as the bundle folders alone, holding what the install rules
 # of its build folder (build-dist/ARCH) install and nothing else, each module needs only

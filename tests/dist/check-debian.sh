@@ -1,4 +1,7 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 Oren Valdis
+# SPDX-License-Identifier: ISC
+
 # Builds the example Debian packaging (packaging/debian/) as a packager would,
 # from the release's source tarball (scripts/dist-source of HEAD), in a clean
 # Debian 12 root with the Build-Depends of its control file installed there by

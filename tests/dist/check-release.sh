@@ -1,4 +1,7 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 Oren Valdis
+# SPDX-License-Identifier: ISC
+
 # Checks make dist's release set as a release is made: in a clone of this
 # repository's HEAD, scripts/dist refuses an untagged HEAD and a tree with
 # changes; tagged, it writes the source tarball, the binary archive of each

@@ -1,4 +1,7 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 Oren Valdis
+# SPDX-License-Identifier: ISC
+
 # Debian 11 (bullseye, glibc 2.31) roots for tests/dist/check-bundles.sh: one per
 # processor, built side by side with debootstrap from the Debian mirror this
 # machine's apt sources name, and kept in a cache outside the clone for the next

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // The engine's parameter model, lifecycle and the audible results of its
 // equations: fade times, sweep range, block handling and the guards on bad input.
 #include "tests/support/Kernels.hpp"

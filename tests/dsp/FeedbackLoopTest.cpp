@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // The feedback loop under every kind of sweep: normal use keeps its output bit
 // for bit, and sweeps that move fast enough to pump energy into the loop leave
 // the output finite and bounded, and normal again once they slow down.

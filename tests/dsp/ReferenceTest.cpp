@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // Every kernel against the plain per-sample reference, over noise and several
 // sweep shapes, for a table of parameter sets and sample rates.
 //

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 #include "framework/Plugin.hpp"
 #include "framework/PluginInternal.hpp"
 #include "tests/framework/TestPlugin.hpp"

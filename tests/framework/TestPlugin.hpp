@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // A small plugin that records every call the adapter makes, and the switch that
 // decides what this test executable's Framework::createPlugin() returns.
 #pragma once

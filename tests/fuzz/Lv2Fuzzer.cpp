@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // Drives the module the way a careless or hostile LV2 host could: every byte of
 // the input picks the next host call or one of its arguments. Only the public LV2
 // surface is used (lv2_descriptor, the descriptor's operations, the options

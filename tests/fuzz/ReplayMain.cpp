@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // Runs the fuzz harness once over every file given (directories are walked), so
 // the committed seeds and every input that once broke the module replay in the
 // ordinary test suite, under the sanitizers when the build has them.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // Drives Vorna sweep the way a careless or hostile LV2 host could, above all
 // through its atom input: every byte of the input picks the next host call or
 // one of its arguments. Only the public LV2 surface is used. The one rule kept is

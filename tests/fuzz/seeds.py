@@ -1,4 +1,7 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 Oren Valdis
+# SPDX-License-Identifier: ISC
+
 """Writes the seed corpus of the LV2 fuzz harness (tests/fuzz/corpus/).
 
 Each seed is a readable host session in the harness's input language (see

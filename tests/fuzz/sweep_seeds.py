@@ -1,4 +1,7 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 Oren Valdis
+# SPDX-License-Identifier: ISC
+
 """Writes the seed corpus of Vorna sweep's fuzz harness (tests/fuzz/sweep-corpus/).
 
 Each seed is a readable host session in the harness's input language (see

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // What the JACK clients of the jalv tests share: a client on the tests' own
 // server, never one JACK would start or pick for us.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // vorna-test-jack-locate: the song's timebase master for Vorna sweep hosted by
 // another JACK client (jalv). It records the plugin's sweep output while it
 // starts the transport, lets it roll, locates while rolling, and checks every

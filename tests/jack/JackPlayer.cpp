@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // vorna-test-jack-player: plays a stereo input and a sweep into a plugin hosted by
 // another JACK client (jalv), records what comes back, and compares it with what
 // an offline host made of the same material.

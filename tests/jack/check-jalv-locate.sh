@@ -1,4 +1,7 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 Oren Valdis
+# SPDX-License-Identifier: ISC
+
 # Vorna sweep in jalv under a private JACK server (jalv-under-jack.sh), with
 # vorna-test-jack-locate as the song's timebase master: it starts the
 # transport, locates while rolling and checks that every period of the sweep

@@ -1,4 +1,7 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 Oren Valdis
+# SPDX-License-Identifier: ISC
+
 # How the jalv tests claim their server's name (claim_server_name in
 # jalv-under-jack.sh), with the locks in a folder of the test's own and a
 # stand-in for jack_wait, so that no JACK server is asked and none is started:

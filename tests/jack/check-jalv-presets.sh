@@ -1,4 +1,7 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 Oren Valdis
+# SPDX-License-Identifier: ISC
+
 # The factory presets in jalv, as users of small Linux boxes load them: the
 # console jalv runs the phaser under a private JACK server (jalv-under-jack.sh)
 # with every control set away from one preset's value, and

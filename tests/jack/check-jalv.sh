@@ -1,4 +1,7 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 Oren Valdis
+# SPDX-License-Identifier: ISC
+
 # The bundle in jalv, as users of small Linux boxes host it: the console jalv
 # under a private JACK server (jalv-under-jack.sh), and vorna-test-jack-player,
 # which checks jalv's ports, plays stereo noise and a sweep into them and

@@ -1,4 +1,7 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 Oren Valdis
+# SPDX-License-Identifier: ISC
+
 # The checker of check-jalv-presets.sh, run by run_with_jalv while the console
 # jalv runs the phaser: it types jalv's commands into jalv's input and reads
 # the answers from its output.

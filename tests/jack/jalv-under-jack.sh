@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 Oren Valdis
+# SPDX-License-Identifier: ISC
+
 # shellcheck shell=sh disable=SC2154 # rate, period, attempts and jalv_args: the caller's
 # Sourced by the jalv tests: a private JACK server on the dummy driver (a name of
 # its own, so a user's server is never touched), the console jalv in it, and a

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // The binding seen from inside: instance state, the calls it makes into the
 // plugin, and the values it leaves in the plugin's data.
 #include "lv2/Lv2Instance.hpp"

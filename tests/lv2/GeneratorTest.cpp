@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // Description texts for plugin shapes the phaser does not have, built from a
 // test plugin through the same adapter the generator uses.
 #include "lv2/TtlGenerator.hpp"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // The bundle as the reference LV2 host library sees it: found through LV2_PATH,
 // described by its Turtle files, instantiated and run.
 #include "tests/support/TestHost.hpp"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // The built module seen by a host: loaded with dlopen and driven only through
 // its descriptor, its options interface and its Turtle generator.
 #include "tests/support/Module.hpp"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // A plugin whose shape each test sets before creating it, and which records
 // every call the binding makes into it.
 #pragma once

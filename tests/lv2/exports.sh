@@ -1,4 +1,7 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 Oren Valdis
+# SPDX-License-Identifier: ISC
+
 # The module exports its entry points and nothing else, and imports no name that
 # another module could answer.
 #   exports.sh MODULE [SYMBOL...]    (by default the phaser's two)

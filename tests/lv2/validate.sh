@@ -1,4 +1,7 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 Oren Valdis
+# SPDX-License-Identifier: ISC
+
 # Validates the bundle's Turtle files against the installed LV2 schemas, and
 # with them the files of any bundle about the phaser (its presets).
 #   validate.sh manifest.ttl description.ttl [FILE.ttl...]

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // The MOD GUI bundles as mod-ui finds them through lilv: a modgui:gui for each
 // plugin, stated from a bundle of its own that does not declare the plugin
 // again, naming files that are there, and a port list that mod-ui can match

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 Oren Valdis
+# SPDX-License-Identifier: ISC
+
 """The committed screenshots and thumbnails are what the pedals look like now:
 each, in its GUI bundle's source and (screenshots) in docs/modgui/, against what
 modgui.render drew, pixel by pixel within a tolerance (no more than 0.1 % of the

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 Oren Valdis
+# SPDX-License-Identifier: ISC
+
 """What Chromium built from each pedal's template holds a widget for each of the
 plugin's controls, of the kind its port declares, by the attributes mod-ui
 reads (mod-role, mod-port-symbol, mod-widget); the footswitch and its light;

@@ -1,4 +1,7 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 Oren Valdis
+# SPDX-License-Identifier: ISC
+
 # Runs one check of what modgui.render drew, or skips when it drew nothing.
 #   check.sh CHECK.py SOURCE_DIR RENDER_DIR
 set -eu

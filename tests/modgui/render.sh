@@ -1,4 +1,7 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 Oren Valdis
+# SPDX-License-Identifier: ISC
+
 # Runs modgui/render/render.py for the tests: it says, and exits 77 for a skip,
 # when python3, node, mustache.js or Chromium is missing. Under emulation the
 # pedals are checked natively: nothing here depends on the processor, and the

@@ -1,4 +1,7 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 Oren Valdis
+# SPDX-License-Identifier: ISC
+
 # A plain make builds both bundles on a machine with only the build's own
 # packages: the compiler, CMake, pkg-config, lv2-dev and libsndfile. A fresh
 # build folder is configured as the Makefile's plain make does (BUILD_TESTING

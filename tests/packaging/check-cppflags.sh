@@ -1,4 +1,7 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 Oren Valdis
+# SPDX-License-Identifier: ISC
+
 # CPPFLAGS reach the compile lines once: added to CXXFLAGS when they are not
 # there, as by a packager's make, and left alone when debhelper's cmake build
 # system has already appended them to CXXFLAGS. A fresh folder is configured for

@@ -1,4 +1,7 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 Oren Valdis
+# SPDX-License-Identifier: ISC
+
 # A cross build for 64-bit Arm, configured as debhelper and most packagers do,
 # with a cross compiler and no emulator named: configure finds qemu-user's
 # qemu-aarch64, through which vorna-ttlgen writes the phaser's Turtle files, the

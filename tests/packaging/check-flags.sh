@@ -1,4 +1,7 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 Oren Valdis
+# SPDX-License-Identifier: ISC
+
 # Checks that a build folder was built with the packager's flags as given in the
 # environment: every word of CPPFLAGS and CXXFLAGS on every compile line, with
 # no optimisation level of the build's own after the packager's, every word of

@@ -1,4 +1,7 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 Oren Valdis
+# SPDX-License-Identifier: ISC
+
 # The bundles as packagers and users install them: cmake --install with a prefix
 # and DESTDIR, make install with PREFIX and DESTDIR or LV2DIR, and make uninstall.
 # Each installed LV2 folder must hold the build folder's bundles file for file

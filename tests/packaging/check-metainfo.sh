@@ -1,4 +1,7 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 Oren Valdis
+# SPDX-License-Identifier: ISC
+
 # The AppStream metainfo passes appstreamcli validate (without the network, which
 # would check the home page), is an add-on component, and its newest release is
 # the project version.

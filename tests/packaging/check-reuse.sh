@@ -1,4 +1,7 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 Oren Valdis
+# SPDX-License-Identifier: ISC
+
 # The copyright and licence of every file, as the REUSE specification has them:
 # in a copy of the tracked files, scripts/spdx-headers gives each file that lacks
 # one its header (or .reuse/dep5 covers it), only adding lines, after which

@@ -1,4 +1,7 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 Oren Valdis
+# SPDX-License-Identifier: ISC
+
 # The release's one version: the project version CMake configured with must be
 # what scripts/project-version (and so make dist) reads from CMakeLists.txt, and
 # the phaser's Turtle must publish it through the fixed mapping of the stable

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // One block of test audio for the phaser: continuous tones on the left and right,
 // a 1 Hz sweep ramp on the third input, and outputs prefilled with a marker.
 #pragma once

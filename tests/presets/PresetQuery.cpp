@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // What lilv reads from the preset bundles on LV2_PATH, as lines that the host
 // tests (jalv, Ardour) compare with what each host says:
 //   vorna-test-preset-query list PLUGIN_URI

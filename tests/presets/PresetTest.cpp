@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // The factory presets as hosts find them through lilv: each plugin's presets,
 // each with one label and one comment, from the preset bundle beside the
 // plugin's; every value for a control input of its plugin, within its range,

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // A preset as hosts read it (jalv, Ardour and mod-host alike): its resource
 // loaded, a lilv state made from the world, and its port values emitted one by
 // one with their atom types.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // Through the module as a host runs it: the output for the settings of normal
 // use is bit for bit the engine's, run in this process over the same input
 // with the kernel that the module's init picks here. The engine's own records

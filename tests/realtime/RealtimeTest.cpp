@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // What the module promises an audio thread, checked from a host's seat: no heap
 // and no locks in run and connect_port, the host's floating-point mode left as it
 // was, no denormals after silence, recovery from non-finite input, bounded output

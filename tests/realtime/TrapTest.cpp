@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // A host that unmasks floating-point exceptions survives whatever it sends:
 // non-finite and huge audio, sweep and control values, on every path of run,
 // and any sample rate. A host that rounds down, up or toward zero hears what

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // vorna-test-jack-listen: stands in for the sound card and the ears of a user
 // who follows a JACK recipe, on a server whose dummy driver captures silence.
 //

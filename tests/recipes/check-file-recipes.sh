@@ -1,4 +1,7 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 Oren Valdis
+# SPDX-License-Identifier: ISC
+
 # The file recipes, taken from the pages and run as printed in a folder of
 # their own, with the build's vorna-sweep first on PATH and its bundles alone
 # on LV2_PATH:

@@ -1,4 +1,7 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 Oren Valdis
+# SPDX-License-Identifier: ISC
+
 # The jalv recipe of docs/hosts.md as a newcomer types it, taken from the page:
 # its lines run as printed under a private JACK server (the dummy driver, whose
 # system:capture ports are silent and whose system:playback ports stand for the

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 Oren Valdis
+# SPDX-License-Identifier: ISC
+
 # shellcheck shell=sh
 # doc_block FILE HEADING N: the N-th block of indented lines (a shell recipe) in
 # the section "## HEADING" of a Markdown page, without its indent. The recipe

@@ -1,4 +1,7 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 Oren Valdis
+# SPDX-License-Identifier: ISC
+
 # Runs scripts/install-deps against stand-ins for id, dpkg-query, dpkg, sudo,
 # apt-get and sleep and checks what a user sees: silence when everything is there,
 # the one line to run as root when there is no way to become root, the settings

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // Test-only control over the process's malloc: count blocks and make allocations
 // fail. The executable that links AllocHook.cpp replaces malloc/free for itself
 // and every library it loads (operator new included, which goes through malloc).

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // The buffer size and sample rate that a plugin takes at construction, set for
 // one test and put back to the module's load-time zeros afterwards, so that no
 // test sees another's.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // The floating-point control register of the processor the tests run on, read
 // and written directly, for the tests that set a host's mode and look at what
 // the module left: MXCSR on x86, FPCR on 64-bit Arm, FPSCR on 32-bit Arm. The

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // Floating-point traps as a careless host leaves them: every exception but
 // inexact unmasked, with glibc's feenableexcept (x86 MXCSR and x87, FPCR on
 // 64-bit Arm, FPSCR on 32-bit Arm). A module that raises one into such a host

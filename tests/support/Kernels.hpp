@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // The engine's kernels by name, for the tests that run on each of them, and
 // the choice that init makes among them.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // The port check both bundles' lilv tests make: each port, in index order, as a
 // host reads it from the Turtle (symbol, type, direction and, for controls, the
 // ranges), and no port more.

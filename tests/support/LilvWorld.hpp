@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // A lilv world as a host loads it, for tests that find bundles through LV2_PATH.
 #pragma once
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // A small LV2 host for the real-time tests and the soak benchmark: loads the
 // module with dlopen, offers the two required features and keeps every port
 // connected to buffers it owns. Everything the module is asked goes through

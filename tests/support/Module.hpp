@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // A built module loaded as hosts load it: dlopen, then lv2_descriptor. Each
 // path is loaded once per process and stays loaded.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // The phaser's ports and parameters as the tests expect them, written once:
 // the engine's parameter table (EngineTest checks the engine against it) and
 // the eleven ports hosts see, whose control defaults are the host defaults:

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // A plain sample-by-sample phaser written straight from its equations, with
 // nothing shared with the engine: the yardstick for every kernel.
 #pragma once

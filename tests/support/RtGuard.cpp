@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // Interposes the allocator and the lock functions for the whole process, the
 // dlopen'd module included: the executable's own definitions come first in symbol
 // lookup, so they must be exported (the build hides symbols by default).

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // Counts what a real-time callback must never do: heap allocation and release,
 // and taking a lock. Counting is per thread, so only calls made on the thread that
 // entered the guarded section are seen (the host's audio thread in these tests).

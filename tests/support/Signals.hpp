@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // The signals of the tests, fuzzers and benchmarks: one pseudo-random
 // generator, noise from it, and the sweep positions the engine reads.
 #pragma once

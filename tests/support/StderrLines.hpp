@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // Reads captured standard error as assertion lines: checks that every line has the
 // exact assertion layout and hands back the condition texts, in order.
 #pragma once

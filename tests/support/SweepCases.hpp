@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // Sweep signals and settings shared by the engine's and the module's tests of
 // the feedback loop: the settings of normal use, whose output must not change,
 // and the fast sweeps that used to drive the loop into overflow.

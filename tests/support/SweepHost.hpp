@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // A small LV2 host for Vorna sweep: loads the built module with dlopen, maps
 // URIDs, and writes time:Position objects into the atom input with the LV2 forge,
 // each at its frame within the block, the way a host passes on its transport.

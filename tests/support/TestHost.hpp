@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // A minimal LV2 host side for the tests: a URID map, option lists, feature lists
 // and capture of what the module prints.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // The URID map of every host in the tests, fuzzers and benchmarks: a fixed table
 // of copies, so that no lookup, of a known URI or a new one, ever allocates and
 // a host stays out of the allocation counts. A fuzzer can make it unhelpful.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // Vorna sweep's bundle as hosts see it: lilv finds it beside the phaser's and
 // reads its ports from the hand-written Turtle; and the plugin's output, fed to
 // the phaser's third input in a host chain, makes the same audio as the phaser

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // Vorna sweep through its built module, driven as a host drives it: the
 // transport as time:Position objects at their frames, against the vorna-sweep
 // tool's files and against the position worked out here from the beats.

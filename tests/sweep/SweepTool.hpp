@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // What the vorna-sweep tool writes, read back, for comparing the plugin with it.
 // Needs VORNA_SWEEP_EXE and VORNA_EMULATOR defined by the test's build.
 #pragma once

@@ -1,4 +1,7 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 Oren Valdis
+# SPDX-License-Identifier: ISC
+
 # Validates Vorna sweep's Turtle files against the installed LV2 schemas, and
 # the MOD classes it uses against their statement in mod-classes.ttl, and with
 # them the files of any bundle about its plugins (their presets).

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // Hosts that load a session or scan on several threads instantiate on several
 // threads at once; LV2 allows it for different instances. Each instance, of the
 // phaser or of Vorna sweep, must then render exactly what an instance made

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // vorna-ttlgen on a copy of the built module, as the build runs it: the progress
 // lines always, and an exit status that tells whether the Turtle files were written.
 #include "tests/tools/ToolRun.hpp"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // Sweep-position files for the plugin's third input: one sweep cycle per unit,
 // so every shape stays within 0..1. The shapes themselves are shared with the
 // Vorna sweep plugin (sweep/Shape.hpp); the file maths lives here, apart from the

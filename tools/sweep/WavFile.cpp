@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 #include "tools/sweep/WavFile.hpp"
 
 namespace VornaSweep {

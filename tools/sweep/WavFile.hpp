@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // The header of a mono 32-bit float WAV file as readers want it: a fmt chunk of
 // the WAVEFORMATEX form with its extension size (0), which every format but
 // integer PCM must carry, and the fact chunk with the frame count, which float

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // vorna-sweep: writes a sweep-position WAV file for the plugin's third input.
 #include "tools/sweep/Sweep.hpp"
 #include "tools/sweep/WavFile.hpp"

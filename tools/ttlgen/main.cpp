@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Oren Valdis
+// SPDX-License-Identifier: ISC
+
 // vorna-ttlgen: writes an LV2 bundle's Turtle files by loading the bundle's module
 // and calling its lv2_generate_ttl from inside the bundle folder.
 //   vorna-ttlgen path/to/bundle.lv2/module.so
