@@ -10,7 +10,7 @@
 #include "lv2/urid/urid.h"
 
 #include "tests/support/LilvPorts.hpp"
-#include "tests/support/LilvWorld.hpp"
+#include "tests/support/LilvSuite.hpp"
 #include "tests/support/PhaserPorts.hpp"
 #include <gtest/gtest.h>
 
@@ -24,16 +24,9 @@ namespace {
 
 constexpr char pluginUri[] = "http://vorna-audio.org/lv2/vorna-phaser-stereo-ext";
 
-class Lilv : public ::testing::Test
+class Lilv : public LilvSuite<Lilv>
 {
 protected:
-    static void SetUpTestSuite() { world = loadLilvWorld(); }
-    static void TearDownTestSuite()
-    {
-        lilv_world_free(world);
-        world = nullptr;
-    }
-
     void SetUp() override
     {
         LilvNode* const uri = lilv_new_uri(world, pluginUri);
@@ -43,19 +36,8 @@ protected:
             << "not found; LV2_PATH=" << (getenv("LV2_PATH") ? getenv("LV2_PATH") : "");
     }
 
-    LilvNode* uri(const char* text) { return fNodes.emplace_back(lilv_new_uri(world, text)); }
-    void TearDown() override
-    {
-        for (LilvNode* node : fNodes)
-            lilv_node_free(node);
-    }
-
-    static LilvWorld* world;
     const LilvPlugin* plugin = nullptr;
-    std::vector<LilvNode*> fNodes;
 };
-
-LilvWorld* Lilv::world = nullptr;
 
 TEST_F(Lilv, FindsThePluginInTheBuiltBundle)
 {

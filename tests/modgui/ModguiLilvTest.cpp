@@ -5,7 +5,7 @@
 // plugin, stated from a bundle of its own that does not declare the plugin
 // again, naming files that are there, and a port list that mod-ui can match
 // to the plugin's controls.
-#include "tests/support/LilvWorld.hpp"
+#include "tests/support/LilvSuite.hpp"
 
 #include "lv2/core/lv2.h"
 
@@ -35,15 +35,9 @@ const Pedal pedals[] = {
     {"http://vorna-audio.org/lv2/vorna-sweep-cv", "vorna-sweep.lv2", "vorna-sweep-modgui.lv2", ""},
 };
 
-class ModguiLilv : public ::testing::TestWithParam<Pedal>
+class ModguiLilv : public LilvSuite<ModguiLilv, ::testing::TestWithParam<Pedal>>
 {
 protected:
-    static void SetUpTestSuite() { world = loadLilvWorld(); }
-    static void TearDownTestSuite()
-    {
-        lilv_world_free(world);
-        world = nullptr;
-    }
     void SetUp() override
     {
         plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world), uri(GetParam().uri));
@@ -54,16 +48,7 @@ protected:
         gui = fNodes.emplace_back(lilv_node_duplicate(lilv_nodes_get_first(guis)));
         lilv_nodes_free(guis);
     }
-    void TearDown() override
-    {
-        for (LilvNode* node : fNodes)
-            lilv_node_free(node);
-    }
 
-    const LilvNode* uri(const std::string& text)
-    {
-        return fNodes.emplace_back(lilv_new_uri(world, text.c_str()));
-    }
     // The one value of subject-predicate as text, "" for none.
     std::string get(const LilvNode* subject, const std::string& predicate)
     {
@@ -90,13 +75,9 @@ protected:
         return text;
     }
 
-    static LilvWorld* world;
     const LilvPlugin* plugin = nullptr;
     const LilvNode* gui = nullptr;
-    std::vector<LilvNode*> fNodes;
 };
-
-LilvWorld* ModguiLilv::world = nullptr;
 
 namespace fs = std::filesystem;
 

@@ -6,7 +6,7 @@
 // plugin's; every value for a control input of its plugin, within its range,
 // as a float; and each plugin's Default holding its defaults.
 #include "tests/presets/PresetValues.hpp"
-#include "tests/support/LilvWorld.hpp"
+#include "tests/support/LilvSuite.hpp"
 #include "tests/support/UridMap.hpp"
 
 #include "lv2/atom/atom.h"
@@ -86,26 +86,9 @@ const std::vector<PluginPresets> expected = {
      }},
 };
 
-class Presets : public ::testing::Test
+class Presets : public LilvSuite<Presets>
 {
 protected:
-    static void SetUpTestSuite() { world = loadLilvWorld(); }
-    static void TearDownTestSuite()
-    {
-        lilv_world_free(world);
-        world = nullptr;
-    }
-    void TearDown() override
-    {
-        for (LilvNode* node : fNodes)
-            lilv_node_free(node);
-    }
-
-    LilvNode* uri(const char* text) { return fNodes.emplace_back(lilv_new_uri(world, text)); }
-    const LilvPlugin* find(const char* pluginUri)
-    {
-        return lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world), uri(pluginUri));
-    }
     // The values of a subject's property, as strings.
     std::vector<std::string> values(const LilvNode* subject, const char* property)
     {
@@ -132,12 +115,8 @@ protected:
                lilv_port_is_a(plugin, port, uri(LV2_CORE__ControlPort));
     }
 
-    static LilvWorld* world;
     Support::UridMap fMap;
-    std::vector<LilvNode*> fNodes;
 };
-
-LilvWorld* Presets::world = nullptr;
 
 TEST_F(Presets, LilvListsEachPluginsPresetsFromItsPresetBundle)
 {

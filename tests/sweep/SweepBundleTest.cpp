@@ -6,7 +6,7 @@
 // the phaser's third input in a host chain, makes the same audio as the phaser
 // fed the vorna-sweep file.
 #include "tests/support/LilvPorts.hpp"
-#include "tests/support/LilvWorld.hpp"
+#include "tests/support/LilvSuite.hpp"
 #include "tests/support/Lv2Host.hpp"
 #include "tests/support/SweepHost.hpp"
 #include "tests/support/TestHost.hpp"
@@ -35,33 +35,11 @@ constexpr char phaserUri[] = "http://vorna-audio.org/lv2/vorna-phaser-stereo-ext
 constexpr char sweepUri[] = "http://vorna-audio.org/lv2/vorna-sweep";
 constexpr char sweepCvUri[] = "http://vorna-audio.org/lv2/vorna-sweep-cv";
 
-class SweepLilv : public ::testing::Test
+class SweepLilv : public LilvSuite<SweepLilv>
 {
 protected:
-    static void SetUpTestSuite() { world = loadLilvWorld(); }
-    static void TearDownTestSuite()
-    {
-        lilv_world_free(world);
-        world = nullptr;
-    }
-    void TearDown() override
-    {
-        for (LilvNode* node : fNodes)
-            lilv_node_free(node);
-    }
-
-    LilvNode* uri(const char* text) { return fNodes.emplace_back(lilv_new_uri(world, text)); }
     void checkPorts(const LilvPlugin* plugin, bool cv);
-    const LilvPlugin* find(const char* pluginUri)
-    {
-        return lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world), uri(pluginUri));
-    }
-
-    static LilvWorld* world;
-    std::vector<LilvNode*> fNodes;
 };
-
-LilvWorld* SweepLilv::world = nullptr;
 
 TEST_F(SweepLilv, FindsThePhaserAndBothSweepsInTheirBundles)
 {
