@@ -21,6 +21,21 @@
 // whatever the calls, so the output does not depend on how they split it.
 // Sample for sample this is the engine's equations; only the rounding differs.
 
+// The stages and the recursion are inlined into one function whole, so that
+// the recursion's state stays in registers between its steps. Sanitized builds
+// leave inlining to the compiler: instrumented, so large a function takes
+// clang minutes to compile.
+#if defined(__SANITIZE_ADDRESS__)
+#define VORNA_STAGE inline
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VORNA_STAGE inline
+#endif
+#endif
+#ifndef VORNA_STAGE
+#define VORNA_STAGE [[gnu::always_inline]] inline
+#endif
+
 using VornaPhaserDspDetail::CallValues;
 using VornaPhaserDspDetail::ChannelState;
 using VornaPhaserDspDetail::coefficientLimit;
@@ -127,8 +142,8 @@ struct RunSource
 // placed between them.
 
 // Smoothers (closed forms y(k) = power(k) y(0) + sum(k) input), gains, inputs.
-[[gnu::always_inline]] inline void smootherStage(const mydsp& d, const CallValues& v,
-                                                 const RunSource& src, int at, RunValues& out)
+VORNA_STAGE void smootherStage(const mydsp& d, const CallValues& v, const RunSource& src, int at,
+                               RunValues& out)
 {
     const Smoothed& s = src.start;
     const F one = Simd::set(1.0f);
@@ -167,8 +182,7 @@ struct RunSource
 }
 
 // What the smoother stage leaves for a settled run: the inputs with its gains.
-[[gnu::always_inline]] inline void settledInputStage(const mydsp& d, const RunSource& src, int at,
-                                                     RunValues& out)
+VORNA_STAGE void settledInputStage(const mydsp& d, const RunSource& src, int at, RunValues& out)
 {
     const SettledRun& settled = d.settledRun;
     for (int j = at; j < at + sliceLength; j += width) {
@@ -184,8 +198,8 @@ struct RunSource
 }
 
 // Sweep positions of both channels and their places in the table.
-[[gnu::always_inline]] inline void positionStage(const RunSource& src, const float* stereoOffset,
-                                                 int at, RunValues& out)
+VORNA_STAGE void positionStage(const RunSource& src, const float* stereoOffset, int at,
+                               RunValues& out)
 {
     for (int j = at; j < at + sliceLength; j += width) {
         const F left = wrapCycle(Simd::load(src.sweep + j));
@@ -200,9 +214,8 @@ struct RunSource
 
 // Sweep shape by linear interpolation in the table, note, and the coefficient
 // of one channel.
-[[gnu::always_inline]] inline void coefficientStage(const mydsp& d, const float* noteBase,
-                                                    const float* noteSpan, int ch, int at,
-                                                    RunValues& out)
+VORNA_STAGE void coefficientStage(const mydsp& d, const float* noteBase, const float* noteSpan,
+                                  int ch, int at, RunValues& out)
 {
     const F one = Simd::set(1.0f);
     for (int j = at; j < at + sliceLength; j += width) {
@@ -224,7 +237,7 @@ struct RunSource
 }
 
 // Coefficients side by side, feedback pole and gains.
-[[gnu::always_inline]] inline void poleStage(int at, RunValues& out)
+VORNA_STAGE void poleStage(int at, RunValues& out)
 {
     const F one = Simd::set(1.0f), half = Simd::set(0.5f);
     for (int j = at; j < at + sliceLength; j += width) {
@@ -242,7 +255,7 @@ struct RunSource
 }
 
 // What the pole stage leaves for a settled run: the coefficients side by side.
-[[gnu::always_inline]] inline void settledPoleStage(const mydsp& d, int at, RunValues& out)
+VORNA_STAGE void settledPoleStage(const mydsp& d, int at, RunValues& out)
 {
     const SettledRun& settled = d.settledRun;
     for (int j = at; j < at + sliceLength; j += width) {
@@ -384,9 +397,8 @@ inline void keepIfSettled(mydsp& d, const CallValues& v, bool settled, int from,
 // run and the finished one, if any, are whole runs: the usual case, which
 // needs no checks.
 template <bool settled, bool whole, typename Steps>
-[[gnu::always_inline]] inline void
-prepareStages(const mydsp& d, const CallValues& v, const RunSource& src, int from, int to,
-              RunValues& out, const Span& finished, Steps&& steps)
+VORNA_STAGE void prepareStages(const mydsp& d, const CallValues& v, const RunSource& src, int from,
+                               int to, RunValues& out, const Span& finished, Steps&& steps)
 {
     auto sliceInSpan = [from, to](int at) { return whole || ::sliceInSpan(at, from, to); };
     constexpr int share = runLength / (4 * (runLength / sliceLength));
@@ -432,9 +444,8 @@ prepareStages(const mydsp& d, const CallValues& v, const RunSource& src, int fro
 
 // True when the run took its values from d.settledRun.
 template <bool whole = false, typename Steps>
-[[gnu::always_inline]] inline bool prepareRun(const mydsp& d, const CallValues& v,
-                                              const RunSource& src, int from, int to,
-                                              RunValues& out, const Span& finished, Steps&& steps)
+VORNA_STAGE bool prepareRun(const mydsp& d, const CallValues& v, const RunSource& src, int from,
+                            int to, RunValues& out, const Span& finished, Steps&& steps)
 {
     const bool settled = settledRunFits(d, v, src.start);
     if (settled)
@@ -451,8 +462,7 @@ struct PairState
 };
 
 // Samples [from, to) of a run through the filters.
-[[gnu::always_inline]] inline void recursionSteps(PairState& s, RunValues& run, int from, int to,
-                                                  Pair::P dcPole)
+VORNA_STAGE void recursionSteps(PairState& s, RunValues& run, int from, int to, Pair::P dcPole)
 {
     using P = Pair::P;
     P inputMemory = s.inputMemory, feedbackMemory = s.feedbackMemory;
@@ -673,3 +683,5 @@ void processKernel(mydsp& d, const CallValues& v, const float* inLeft, const flo
         c.stage4 = Pair::lane(state.stage4, ch);
     }
 }
+
+#undef VORNA_STAGE
