@@ -15,7 +15,9 @@ fail() {
     exit 1
 }
 command -v appstreamcli >/dev/null || { echo "check-metainfo: skipped: no appstreamcli"; exit 77; }
-appstreamcli validate --no-net "$file" || fail "appstreamcli validate fails"
+# Not under the sanitizer runtime that the sanitized build preloads into the
+# programs its tests start: appstreamcli hangs there, and it checks no code of ours.
+env -u LD_PRELOAD appstreamcli validate --no-net "$file" || fail "appstreamcli validate fails"
 grep -q '<component type="addon">' "$file" || fail "not an add-on component"
 newest=$(sed -n 's/.*<release version="\([^"]*\)".*/\1/p' "$file" | head -n 1)
 [ "$newest" = "$version" ] || fail "the newest release is '$newest', the project version $version"
