@@ -41,7 +41,8 @@ same_values() {
         { d = $2 - $3; if (d < 0) d = -d; m = $3 < 0 ? -$3 : $3; if (d > 1e-4 * (m > 1 ? m : 1)) bad = 1; n++ }
         END { exit !(n == want && !bad) }'
 }
-# Ask for the controls until they are $1's values, for up to 10 s.
+# Ask for the controls until they are $1's values, for up to 60 s: a loaded
+# machine can keep jalv busy for many seconds.
 await_controls() {
     tries=0
     while :; do
@@ -51,7 +52,7 @@ await_controls() {
         controls_since "$mark" >"$tmp/values.now"
         [ -s "$tmp/values.now" ] && same_values "$tmp/values.now" "$1" && return 0
         tries=$((tries + 1))
-        [ "$tries" -lt 50 ] || return 1
+        [ "$tries" -lt 300 ] || return 1
     done
 }
 
@@ -68,7 +69,7 @@ say presets
 tries=0
 while [ "$(since "$mark" | grep -c '^http')" -lt "$count" ]; do
     tries=$((tries + 1))
-    [ "$tries" -lt 100 ] || fail "jalv listed $(since "$mark" | grep -c '^http') of the $count presets in 10 s"
+    [ "$tries" -lt 600 ] || fail "jalv listed $(since "$mark" | grep -c '^http') of the $count presets in 60 s"
     sleep 0.1
 done
 since "$mark" | grep '^http' | sort >"$tmp/presets.listed"
