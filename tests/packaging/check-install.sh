@@ -67,7 +67,7 @@ $built_presets"
 tools() {
     if [ -x "$build/tools/sweep/vorna-sweep" ]; then
         cmp "$build/tools/sweep/vorna-sweep" "$1/bin/vorna-sweep" || fail "$2 installs no vorna-sweep into bin/"
-        "$1/bin/vorna-sweep" --help >/dev/null || fail "the vorna-sweep $2 installs does not run"
+        ${VORNA_EMULATOR:-} "$1/bin/vorna-sweep" --help >/dev/null || fail "the vorna-sweep $2 installs does not run"
     fi
     for version in 7 8; do
         cmp "$src/ardour/vorna_phaser_tempo_sweep.lua" "$1/share/ardour$version/scripts/vorna_phaser_tempo_sweep.lua" ||
