@@ -128,9 +128,10 @@ $expected"
         sh "$root/tests/lv2/exports.sh" "$so" "$@" || fail "$arch $so exports more or less than $*"
     done
     # Every archive carries the same descriptions and pedals: the phaser's Turtle
-    # written by its own module, the rest as committed.
+    # written by its own module, the rest as committed. The README names its
+    # archive's processor, and is checked on its own.
     if [ "$arch" != x86_64 ] && [ -d "$work/x86_64/.lv2" ]; then
-        for file in $(cd "$work/x86_64/.lv2" && find . -type f ! -name '*.so' | sed 's|^\./||'); do
+        for file in $(cd "$work/x86_64/.lv2" && find . -type f ! -name '*.so' ! -name README.txt | sed 's|^\./||'); do
             cmp "$work/x86_64/.lv2/$file" "$home/.lv2/$file" || fail "$arch $file differs from the x86_64 one"
         done
     fi
