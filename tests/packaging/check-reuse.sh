@@ -2,7 +2,7 @@
 # SPDX-FileCopyrightText: 2026 Oren Valdis
 # SPDX-License-Identifier: ISC
 
-# The copyright and licence of every file, as the REUSE specification has them:
+# The copyright and licence of every file, in the form REUSE reads them:
 # in a copy of the tracked files, scripts/spdx-headers gives each file that lacks
 # one its header (or .reuse/dep5 covers it), only adding lines, after which
 # reuse lint passes and a second run changes nothing. The copy, so that a tree
