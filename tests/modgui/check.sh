@@ -10,4 +10,5 @@ if [ ! -f "$dir/done" ]; then
     echo "skipped: the pedals were not drawn (see modgui.render)"
     exit 77
 fi
-exec python3 "$check" "$src" "$dir"
+# -B: no byte-code beside the scripts; the source tree is not the build's.
+exec python3 -B "$check" "$src" "$dir"

@@ -15,4 +15,5 @@ if [ -n "${VORNA_EMULATOR:-}" ]; then
     exit 77
 fi
 command -v python3 >/dev/null || { echo "skipped: python3 is missing (it drives the render)"; exit 77; }
-exec python3 "$src/modgui/render/render.py" --data-tool "$tool" --build "$build" --out "$out" "$@"
+# -B: no byte-code beside the scripts; the source tree is not the build's.
+exec python3 -B "$src/modgui/render/render.py" --data-tool "$tool" --build "$build" --out "$out" "$@"
