@@ -6,7 +6,7 @@ ardour {
 	name = "Vorna phaser with tempo sweep",
 	author = "Oren Valdis",
 	license = "ISC",
-	description = [[Adds Vorna phaser stereo ext to each selected track, its sweep input (Audio Input 3) fed through a sidechain from Vorna sweep on a mono bus "Vorna sweep" that stays out of the master. One bus feeds every phaser this adds, so all of them follow the tempo map in lockstep. Running it again reuses the bus; a track set up already is left as it is. What it did is in the log window.]]
+	description = [[Adds Vorna phaser stereo ext to each selected track, its sweep input (Audio Input 3) fed through a sidechain from Vorna sweep on a mono bus "Vorna sweep" that has no outputs, so that it stays out of the master. One bus feeds every phaser this adds, so all of them follow the tempo map in lockstep. Running it again reuses the bus; a track set up already is left as it is. What it did is in the log window.]]
 }
 
 -- Headless callers (and the tests) give the tracks as factory parameters,
@@ -148,7 +148,12 @@ function factory (params)
 			local sweep = new_plugin (sweep_uri, "Vorna sweep")
 			if not sweep then return result end
 			if not new_plugin (phaser_uri, "Vorna phaser stereo ext") then return result end
-			local list = Session:new_audio_route (1, 2, nil, 1, bus_name,
+			-- A full-scale, near-DC signal: not for the speakers. The bus has no
+			-- output ports, since Ardour connects a new route's outputs to the
+			-- master in a thread of its own, which may run after this script: a
+			-- disconnect here could come too early. The sends tap it before
+			-- its fader.
+			local list = Session:new_audio_route (1, 0, nil, 1, bus_name,
 				ARDOUR.PresentationInfo.Flag.AudioBus, ARDOUR.PresentationInfo.max_order)
 			if list:size () ~= 1 then
 				say ("Ardour could not add the bus \"" .. bus_name .. "\": nothing done")
@@ -156,10 +161,25 @@ function factory (params)
 			end
 			bus = list:front ()
 			bus:add_processor_by_index (sweep, 0, nil, true)
-			-- A full-scale, near-DC signal: not for the speakers.
 			bus:input ():disconnect_all (nil)
+			say ("added the mono bus \"" .. bus:name () .. "\" with Vorna sweep (Tempo, 4 beats per cycle), with no outputs, so that it stays out of the master")
+		end
+		-- A bus that an earlier version of this script made has outputs, which
+		-- Ardour may have connected to the master after that script had
+		-- disconnected them.
+		local function into_master (route)
+			local master = Session:master_out ()
+			if master:isnil () then return false end
+			for o = 0, route:n_outputs ():n_audio () - 1 do
+				for i = 0, master:n_inputs ():n_audio () - 1 do
+					if route:output ():audio (o):connected_to (master:input ():audio (i):name ()) then return true end
+				end
+			end
+			return false
+		end
+		if into_master (bus) then
 			bus:output ():disconnect_all (nil)
-			say ("added the mono bus \"" .. bus:name () .. "\" with Vorna sweep (Tempo, 4 beats per cycle), its output kept out of the master")
+			say ("the bus \"" .. bus:name () .. "\" played into the master: disconnected")
 		end
 		result.bus = bus
 

@@ -81,7 +81,7 @@ local function describe(when)
 		connected = connected or bus:output():audio(c):connected()
 	end
 	say(when, "bus_output", connected and "connected" or "unconnected",
-		bus:to_track():isnil() and "bus" or "track", bus:n_inputs():n_audio())
+		bus:to_track():isnil() and "bus" or "track", bus:n_inputs():n_audio(), bus:n_outputs():n_audio())
 	for _, name in ipairs({ "A", "B" }) do
 		local route = Session:route_by_name(name)
 		local phasers, insert, i = 0, nil, 0
@@ -170,6 +170,30 @@ if stage == "build" then
 	local a_before = processors("A")
 	run_action("second", { "A", "B" })
 	say("a_unchanged", processors("A") == a_before and "yes" or "no")
+	-- Ardour connects a new route's outputs to the master in a thread of its
+	-- own, in the order the routes were added, and that thread may come after
+	-- the script. A bus added after the script's, once seen connected to the
+	-- master, shows that thread has passed the script's bus: the worst order,
+	-- made certain before the bus is looked at.
+	local master = Session:master_out()
+	local function into_master(route)
+		for o = 0, route:n_outputs():n_audio() - 1 do
+			for i = 0, master:n_inputs():n_audio() - 1 do
+				if route:output():audio(o):connected_to(master:input():audio(i):name()) then
+					return true
+				end
+			end
+		end
+		return false
+	end
+	local probe = Session:new_audio_route(1, 2, nil, 1, "Auto-connect probe",
+		ARDOUR.PresentationInfo.Flag.AudioBus, ARDOUR.PresentationInfo.max_order):front()
+	local waited = 0
+	while not into_master(probe) and waited < 1000 do
+		ARDOUR.LuaAPI.usleep(10000)
+		waited = waited + 1
+	end
+	say("auto_connected", into_master(probe) and "yes" or "no")
 	local bus = describe("built")
 
 	-- C has a phaser of its own whose sidechain hears Dry: the action must feed
@@ -192,12 +216,11 @@ if stage == "build" then
 		fed_from_bus(own:to_insert(), bus) and "fed" or "unfed")
 
 	-- The export's routing, which the action does not make.
-	local master = Session:master_out()
 	for _ = 1, 5 do
 		master:input():add_port("", nil, audio)
 		master:output():add_port("", nil, audio)
 	end
-	for _, route in ipairs({ master, a, b, dry }) do
+	for _, route in ipairs({ master, a, b, dry, probe }) do
 		route:output():disconnect_all(nil)
 		route:panner_shell():set_bypassed(true)
 	end
@@ -216,9 +239,21 @@ else
 	local session_dir = assert(os.getenv("VORNA_SESSION"))
 	local length = assert(tonumber(os.getenv("VORNA_LENGTH")))
 	assert(load_session(session_dir, "session"), "cannot reopen the session")
-	describe("reopened")
+	local bus = describe("reopened")
+	-- The bus as an earlier version of the script left it when Ardour's
+	-- auto-connect came after it: two outputs, into the master.
+	local master = Session:master_out()
+	for c = 0, 1 do
+		bus:output():add_port("", nil, audio)
+		bus:output():audio(c):connect(master:input():audio(c):name())
+	end
 	local a_before, b_before = processors("A"), processors("B")
 	run_action("reopened", { "A", "B" })
+	local into = false
+	for c = 0, bus:n_outputs():n_audio() - 1 do
+		into = into or bus:output():audio(c):connected()
+	end
+	say("old_bus", into and "connected" or "unconnected")
 	say("ab_unchanged", (processors("A") == a_before and processors("B") == b_before) and "yes" or "no")
 	say("master", Session:master_out():n_inputs():n_audio())
 

@@ -7,7 +7,8 @@
 # (action.lua) runs the installed copy on two stereo tracks, saves, reopens and
 # exports. Then:
 #   - Ardour scans the folder it was installed in;
-#   - one bus with Vorna sweep, out of the master, feeds both phasers through a
+#   - one bus with Vorna sweep and no outputs, so out of the master even after
+#     Ardour's auto-connect has run (the test waits for it), feeds both phasers through a
 #     sidechain each (pin 3 on it, a send at unity gain), and so it stays
 #     through a second run, a save and a reopen and a third run;
 #   - each phased track is, sample for sample, what lv2file renders from the
@@ -63,15 +64,18 @@ want "run second" "1 0 1 Vorna sweep" "the second run, on A and B"
 want a_unchanged yes "the second run changed A, which had the setup already"
 want "run own" "0 1 0 Vorna sweep" "the run on C, which had a phaser of its own"
 want c "1 2 no-dry fed" "track C: phasers, pin 3, its earlier sidechain source, fed from the bus"
+want auto_connected yes "Ardour's auto-connect did not connect a bus added after the script's within 10 s"
 for when in built reopened; do
     want "$when buses" 1 "routes with Vorna sweep ($when)"
-    want "$when bus_output" "unconnected bus 1" "the sweep bus: output, kind, inputs ($when)"
+    # No outputs: nothing that Ardour's auto-connect can reach, in any order.
+    want "$when bus_output" "unconnected bus 1 0" "the sweep bus: output, kind, inputs, outputs ($when)"
     for track in A B; do
         # one phaser; pins 1, 2 on the track, 3 on the sidechain; one send, unity gain
         want "$when track $track" "1 0 1 2 1 1.000" "track $track: phasers, pins, feeding sends, gain ($when)"
     done
 done
 want "run reopened" "0 0 2 Vorna sweep" "the third run, after the reopen"
+want old_bus unconnected "the third run left a bus of an earlier version playing into the master"
 want ab_unchanged yes "the third run changed A or B"
 echo "the script: one sweep bus, out of the master, feeds both phasers; kept through a save, a reopen and two more runs"
 
