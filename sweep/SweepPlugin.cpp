@@ -254,9 +254,12 @@ private:
     }
 
     // Takes what a position says from this frame on. The song position comes
-    // from time:beat, else from bar and bar beat, else from the song frame at the
-    // given tempo; a position without any of them keeps counting from where the
-    // plugin is, with the new tempo and speed.
+    // from bar and bar beat, else from time:beat, else from the song frame at
+    // the given tempo; a position without any of them keeps counting from where
+    // the plugin is, with the new tempo and speed. Bar and bar beat come first
+    // because they are the whole position wherever a host sends them, while
+    // time:beat is not: mod-host's is only the whole beat within the bar, which
+    // would hold the sweep still for a beat at a time.
     void apply(const PositionUpdate& u) noexcept
     {
         const double now = currentBeat();
@@ -276,12 +279,12 @@ private:
         const bool nowhere = (u.hasBar && u.bar < 0.0) ||
                              (u.hasBarBeat && !(u.barBeat >= 0.0 && u.barBeat <= next.beatsPerBar));
         double beat = now;
-        if (u.hasBeat)
+        if (u.hasBar && u.hasBarBeat && !nowhere)
+            beat = u.bar * next.beatsPerBar + u.barBeat;
+        else if (u.hasBeat)
             beat = u.beat;
         else if (nowhere)
             beat = now;
-        else if (u.hasBar && u.hasBarBeat)
-            beat = u.bar * next.beatsPerBar + u.barBeat;
         else if (u.hasFrame)
             beat = u.frame / fSampleRate * next.bpm / 60.0;
         if (!(std::fabs(beat) <= maxBeatMagnitude))

@@ -78,7 +78,12 @@ struct Position
     std::optional<double> beat;
     std::optional<float> beatsPerBar;
     std::optional<float> bpm;
+    std::optional<int32_t> beatUnit;
+    std::optional<double> ticksPerBeat;
 };
+
+// mod-host's own term for the tick resolution, which the time vocabulary lacks.
+constexpr char ticksPerBeatUri[] = LV2_TIME_PREFIX "ticksPerBeat";
 
 // Where a host at `bpm` and speed 1 would be at song frame `frame`, from bar 0:
 // everything Ardour, Carla or jalv send, time:beat included.
@@ -95,6 +100,20 @@ inline Position rolling(double frame, double sampleRate, double bpm = 120.0,
     p.beat = beat;
     p.beatsPerBar = float(beatsPerBar);
     p.bpm = float(bpm);
+    return p;
+}
+
+// What mod-host sends every block while its transport rolls: all of the above
+// and the beat unit and tick resolution, but a time:beat that is only the
+// whole beat within the bar (0, 1, 2 or 3 in 4/4), without its fraction or the
+// bars before it.
+inline Position modHost(double frame, double sampleRate, double bpm = 120.0,
+                        double beatsPerBar = 4.0)
+{
+    Position p = rolling(frame, sampleRate, bpm, beatsPerBar);
+    p.beat = std::floor(*p.barBeat);
+    p.beatUnit = 4;
+    p.ticksPerBeat = 1920.0;
     return p;
 }
 
@@ -130,9 +149,9 @@ public:
         if (fHandle == nullptr)
             std::abort();
         lv2_atom_forge_init(&fForge, mapFeature());
-        for (const char* uri :
-             {LV2_TIME__Position, LV2_TIME__frame, LV2_TIME__speed, LV2_TIME__bar,
-              LV2_TIME__barBeat, LV2_TIME__beat, LV2_TIME__beatsPerBar, LV2_TIME__beatsPerMinute})
+        for (const char* uri : {LV2_TIME__Position, LV2_TIME__frame, LV2_TIME__speed, LV2_TIME__bar,
+                                LV2_TIME__barBeat, LV2_TIME__beat, LV2_TIME__beatsPerBar,
+                                LV2_TIME__beatsPerMinute, LV2_TIME__beatUnit, ticksPerBeatUri})
             fMap.urid(uri);
         const float defaults[] = {0.0f, tempoSync, 4.0f, 0.5f, 0.0f, 50.0f, 100.0f};
         std::memcpy(fControls, defaults, sizeof fControls);
@@ -187,6 +206,12 @@ public:
         if (p.bpm)
             lv2_atom_forge_key(&fForge, urid(LV2_TIME__beatsPerMinute)),
                 lv2_atom_forge_float(&fForge, *p.bpm);
+        if (p.beatUnit)
+            lv2_atom_forge_key(&fForge, urid(LV2_TIME__beatUnit)),
+                lv2_atom_forge_int(&fForge, *p.beatUnit);
+        if (p.ticksPerBeat)
+            lv2_atom_forge_key(&fForge, urid(ticksPerBeatUri)),
+                lv2_atom_forge_double(&fForge, *p.ticksPerBeat);
         lv2_atom_forge_pop(&fForge, &fObject);
     }
 

@@ -86,6 +86,7 @@ enum class Feed
     EveryBlock,     // a full position every block (Carla and others)
     BarsEveryBlock, // bar and float bar beat only, every block: no time:beat
     FrameOnly,      // the song frame and tempo only, every block
+    ModHost,        // mod-host: a full position every block, time:beat the whole beat in the bar
 };
 
 std::vector<Event> feed(Feed kind, uint64_t frames, uint32_t block)
@@ -94,11 +95,12 @@ std::vector<Event> feed(Feed kind, uint64_t frames, uint32_t block)
     if (kind == Feed::Nothing)
         return events;
     for (uint64_t at = 0; at < frames; at += block) {
-        Position p = SweepHost::rolling(double(at), rate);
+        Position p = kind == Feed::ModHost ? SweepHost::modHost(double(at), rate)
+                                           : SweepHost::rolling(double(at), rate);
         if (kind == Feed::BarsEveryBlock)
             p.beat.reset();
         if (kind == Feed::FrameOnly)
-            p = Position{p.frame, p.speed, {}, {}, {}, {}, p.bpm};
+            p = Position{p.frame, p.speed, {}, {}, {}, {}, p.bpm, {}, {}};
         events.push_back({at, p});
         if (kind == Feed::OnceAtStart)
             break;
@@ -124,6 +126,8 @@ TEST(SweepPlugin, RampLockedToBarsMatchesVornaSweepAt120Bpm)
         {Feed::FrameOnly, 8.0f, 1024, "song frames every block"},
         {Feed::EveryBlock, 0.25f, 64, "a quarter beat per cycle"},
         {Feed::EveryBlock, 64.0f, 4096, "64 beats per cycle"},
+        {Feed::ModHost, 4.0f, 128, "mod-host, a bar per cycle"},
+        {Feed::ModHost, 8.0f, 256, "mod-host, two bars per cycle"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -141,6 +145,16 @@ TEST(SweepPlugin, RampLockedToBarsMatchesVornaSweepAt120Bpm)
         EXPECT_LE(d.most, 1e-6) << "at frame " << d.at;
         EXPECT_EQ(outputs[SweepHost::cvPlugin], outputs[SweepHost::audioPlugin])
             << "Vorna sweep CV differs from Vorna sweep";
+        // A glide, not a staircase of held beats, and as far through the cycle
+        // as the song has gone (20 beats in 10 s), up to the top of the range.
+        const std::vector<float>& ours = outputs[SweepHost::audioPlugin];
+        double step = 0.0, highest = 0.0;
+        for (size_t i = 1; i < ours.size(); ++i) {
+            step = std::max(step, cycleDistance(ours[i], ours[i - 1]));
+            highest = std::max(highest, double(ours[i]));
+        }
+        EXPECT_LE(step, 1e-3);
+        EXPECT_GE(highest, std::min(0.999, 20.0 / c.beats - 1e-3));
     }
 }
 
@@ -415,35 +429,59 @@ TEST(SweepPlugin, APositionThatIsNoPlaceInTheSongDoesNotMoveIt)
 
 TEST(SweepPlugin, RampsFollowTheBarLinesThroughAMeterChange)
 {
-    // As Ardour sends it: bar, bar beat, meter and tempo at the first frame of
-    // every block, never time:beat. 4/4 for bars 0 to 7, then 3/4; with 3 beats
+    // Bar, bar beat, meter and tempo at the first frame of every block, as
+    // Ardour sends them (never time:beat), as mod-host does (with a time:beat
+    // that is the whole beat in the bar), and as a host does whose time:beat
+    // counts on through the change. 4/4 for bars 0 to 7, then 3/4; with 3 beats
     // per cycle every ramp after the change starts on a bar line.
+    enum class Beat
+    {
+        none,
+        wholeBeatInBar,
+        countingOn,
+    };
+    const struct
+    {
+        Beat beat;
+        const char* what;
+    } hosts[] = {
+        {Beat::none, "as Ardour sends it"},
+        {Beat::wholeBeatInBar, "as mod-host sends it"},
+        {Beat::countingOn, "with a time:beat that counts on through the change"},
+    };
     const uint32_t block = 256;
     const uint64_t frames = 48 * 24000; // to beat 48
     const double changeBeat = 32.0;
-    std::vector<Event> events;
-    for (uint64_t at = 0; at < frames; at += block) {
-        const double beat = double(at) / 24000.0;
-        const double perBar = beat < changeBeat ? 4.0 : 3.0;
-        const double bar = beat < changeBeat ? std::floor(beat / 4.0)
-                                             : 8.0 + std::floor((beat - changeBeat) / 3.0);
-        const double barStart = beat < changeBeat ? bar * 4.0 : changeBeat + (bar - 8.0) * 3.0;
-        Position p;
-        p.frame = int64_t(at), p.speed = 1.0f, p.bar = int64_t(bar);
-        p.barBeat = float(beat - barStart), p.beatsPerBar = float(perBar), p.bpm = 120.0f;
-        events.push_back({at, p});
+    for (const auto& host : hosts) {
+        SCOPED_TRACE(host.what);
+        std::vector<Event> events;
+        for (uint64_t at = 0; at < frames; at += block) {
+            const double beat = double(at) / 24000.0;
+            const double perBar = beat < changeBeat ? 4.0 : 3.0;
+            const double bar = beat < changeBeat ? std::floor(beat / 4.0)
+                                                 : 8.0 + std::floor((beat - changeBeat) / 3.0);
+            const double barStart = beat < changeBeat ? bar * 4.0 : changeBeat + (bar - 8.0) * 3.0;
+            Position p;
+            p.frame = int64_t(at), p.speed = 1.0f, p.bar = int64_t(bar);
+            p.barBeat = float(beat - barStart), p.beatsPerBar = float(perBar), p.bpm = 120.0f;
+            if (host.beat == Beat::wholeBeatInBar)
+                p.beat = std::floor(*p.barBeat);
+            else if (host.beat == Beat::countingOn)
+                p.beat = beat;
+            events.push_back({at, p});
+        }
+        Instance sweep(rate, block);
+        sweep.control(Port::beats) = 3.0f;
+        sweep.activate();
+        const std::vector<float> ours = sweep.render(frames, block, events);
+        const Difference d =
+            compare(ours, fromBeats(frames, 3.0, 0.0, [&](uint64_t i) {
+                        const double beat = double(i) / 24000.0;
+                        // In 3/4, a cycle is a bar: the beat within it.
+                        return beat < changeBeat ? beat : std::fmod(beat - changeBeat, 3.0);
+                    }));
+        EXPECT_LE(d.most, 1e-6) << "at frame " << d.at;
     }
-    Instance sweep(rate, block);
-    sweep.control(Port::beats) = 3.0f;
-    sweep.activate();
-    const std::vector<float> ours = sweep.render(frames, block, events);
-    const Difference d =
-        compare(ours, fromBeats(frames, 3.0, 0.0, [&](uint64_t i) {
-                    const double beat = double(i) / 24000.0;
-                    // In 3/4, a cycle is a bar: the beat within it.
-                    return beat < changeBeat ? beat : std::fmod(beat - changeBeat, 3.0);
-                }));
-    EXPECT_LE(d.most, 1e-6) << "at frame " << d.at;
 }
 
 TEST(SweepPlugin, EventsStampedOutsideTheBlockOrOutOfOrderLandInsideIt)
