@@ -18,9 +18,9 @@ fail() {
 }
 
 ardour_setup() {
-    command -v ardour7-lua >/dev/null 2>&1 ||
-        fail "ardour7-lua is missing; run scripts/install-deps --host-tests (make test installs it)"
-    command -v lv2file >/dev/null 2>&1 || fail "lv2file is missing; run scripts/install-deps"
+    # shellcheck source=tests/support/skip.sh
+    . "$here/../support/skip.sh"
+    needs ardour7-lua lv2file
     for bundle in vorna-phaser-stereo-ext.lv2 vorna-sweep.lv2; do
         [ -f "$build/$bundle/manifest.ttl" ] || fail "$bundle is not built in $build"
     done

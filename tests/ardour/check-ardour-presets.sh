@@ -26,8 +26,9 @@ fail() {
     echo "FAIL: $*" >&2
     exit 1
 }
-command -v ardour7-lua >/dev/null 2>&1 ||
-    fail "ardour7-lua is missing; run scripts/install-deps --host-tests (make test installs it)"
+# shellcheck source=tests/support/skip.sh
+. "$here/../support/skip.sh"
+needs ardour7-lua
 bundles="vorna-phaser-stereo-ext.lv2 vorna-sweep.lv2 vorna-phaser-stereo-ext-presets.lv2 vorna-sweep-presets.lv2"
 for bundle in $bundles; do
     [ -f "$build/$bundle/manifest.ttl" ] || fail "$bundle is not built in $build"

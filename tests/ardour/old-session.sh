@@ -18,8 +18,9 @@ fail() {
     echo "FAIL: $*" >&2
     exit 1
 }
-command -v ardour7-lua >/dev/null 2>&1 ||
-    fail "ardour7-lua is missing; run scripts/install-deps --host-tests (make test installs it)"
+# shellcheck source=tests/support/skip.sh
+. "$here/../support/skip.sh"
+needs ardour7-lua
 [ -f "$build/vorna-sweep.lv2/manifest.ttl" ] || fail "vorna-sweep.lv2 is not built in $build"
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/vorna-ardour-old.XXXXXX")

@@ -9,10 +9,9 @@
 set -eu
 dir=$1
 
-if [ ! -f "$dir.log" ]; then
-    echo "skipped: the demo did not run (see demo.run)"
-    exit 77
-fi
+# shellcheck source=tests/support/skip.sh
+. "$(dirname "$0")/../support/skip.sh"
+[ -f "$dir.log" ] || skip "the demo did not run (see demo.run)"
 fail() {
     echo "FAIL: $*" >&2
     exit 1

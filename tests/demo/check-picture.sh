@@ -18,10 +18,9 @@ set -eu
 src=$1
 dir=$2
 
-if [ ! -f "$dir.log" ]; then
-    echo "skipped: the demo did not run (see demo.run)"
-    exit 77
-fi
+# shellcheck source=tests/support/skip.sh
+. "$src/tests/support/skip.sh"
+[ -f "$dir.log" ] || skip "the demo did not run (see demo.run)"
 if [ -n "${VORNA_EMULATOR:-}" ]; then
     echo "skipped under emulation ($VORNA_EMULATOR): the picture is checked natively"
     exit 77
@@ -30,7 +29,7 @@ for flag in avx2 fma; do
     grep -qw "$flag" /proc/cpuinfo 2>/dev/null ||
         { echo "skipped: the committed picture is the AVX2 + FMA kernel's, and this processor lacks $flag"; exit 77; }
 done
-command -v python3 >/dev/null || { echo "skipped: python3 is missing (it decodes the pictures)"; exit 77; }
+needs python3
 
 # Both pictures decoded to colours; they must be the same size, and all but a
 # few pixels (0.1 %) within a few shades (24 of 255 per colour) of each other.

@@ -10,10 +10,12 @@ src=$1
 build=$2
 out=$3
 
+# shellcheck source=tests/support/skip.sh
+. "$src/tests/support/skip.sh"
 rm -rf "$out" "$out.log"
 if [ ! -f "$build/vorna-phaser-stereo-ext.lv2/manifest.ttl" ] || [ ! -x "$build/tools/sweep/vorna-sweep" ]; then
-    echo "skipped: build the bundle and vorna-sweep first (cmake --build $build)"
-    exit 77
+    skip "build the bundle and vorna-sweep first (cmake --build $build)"
 fi
+needs sox lv2file
 "$src/scripts/demo" "$build" "$out" >"$out.log" 2>&1 || { cat "$out.log"; echo "FAIL: demo failed" >&2; exit 1; }
 cat "$out.log"

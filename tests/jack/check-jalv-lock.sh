@@ -28,6 +28,8 @@ claim() {
     status=0
     (
         export VORNA_TEST_LOCK_DIR="$2"
+        # The skip itself is checked here, as a test run without the switch sees it.
+        unset VORNA_NO_SKIP
         running=${3:-}
         # shellcheck source=tests/jack/jalv-under-jack.sh
         . "$here/jalv-under-jack.sh"

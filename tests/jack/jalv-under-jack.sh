@@ -11,22 +11,16 @@
 # The caller sets `rate`, `period` and `attempts`, calls jack_test_setup, which
 # makes the folder $tmp, sets `jalv_args` and calls run_with_jalv.
 
-skip() {
-    echo "skipped: $*"
-    exit 77
-}
+# shellcheck source=tests/support/skip.sh
+. "$(dirname "$0")/../support/skip.sh"
 fail() {
     echo "FAIL: $*" >&2
     exit 1
 }
 
-# jack_test_setup TOOL...: skips without jackd, fails without jalv, jack_wait or
-# the tools named.
+# jack_test_setup TOOL...: skips without jackd, jalv, jack_wait or the tools named.
 jack_test_setup() {
-    command -v jackd >/dev/null 2>&1 || skip "JACK cannot start here: jackd is not installed (scripts/install-deps installs jackd2)"
-    for tool in jalv jack_wait "$@"; do
-        command -v "$tool" >/dev/null 2>&1 || fail "$tool is missing; run scripts/install-deps"
-    done
+    needs jackd jalv jack_wait "$@"
     tmp=$(mktemp -d "${TMPDIR:-/tmp}/vorna-jalv-test.XXXXXX")
     pids=""
     trap 'stop_all; rm -rf "$tmp"' EXIT

@@ -12,6 +12,10 @@ set -u
 plugin='http://vorna-audio.org/lv2/vorna-phaser-stereo-ext'
 mod='http://moddevices.com/ns/mod#'
 
+# shellcheck source=tests/support/skip.sh
+. "$(dirname "$0")/../support/skip.sh"
+# lv2_validate runs sord_validate, which Debian ships apart from it.
+needs lv2_validate sord_validate
 out=$(lv2_validate "$@" 2>&1)
 printf '%s\n' "$out"
 

@@ -6,9 +6,8 @@
 #   check.sh CHECK.py SOURCE_DIR RENDER_DIR
 set -eu
 check=$1 src=$2 dir=$3
-if [ ! -f "$dir/done" ]; then
-    echo "skipped: the pedals were not drawn (see modgui.render)"
-    exit 77
-fi
+# shellcheck source=tests/support/skip.sh
+. "$src/tests/support/skip.sh"
+[ -f "$dir/done" ] || skip "the pedals were not drawn (see modgui.render)"
 # -B: no byte-code beside the scripts; the source tree is not the build's.
 exec python3 -B "$check" "$src" "$dir"

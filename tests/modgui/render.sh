@@ -14,6 +14,8 @@ if [ -n "${VORNA_EMULATOR:-}" ]; then
     echo "skipped under emulation ($VORNA_EMULATOR): the pedals are checked natively"
     exit 77
 fi
-command -v python3 >/dev/null || { echo "skipped: python3 is missing (it drives the render)"; exit 77; }
+# shellcheck source=tests/support/skip.sh
+. "$src/tests/support/skip.sh"
+needs python3
 # -B: no byte-code beside the scripts; the source tree is not the build's.
 exec python3 -B "$src/modgui/render/render.py" --data-tool "$tool" --build "$build" --out "$out" "$@"

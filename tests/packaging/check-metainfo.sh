@@ -14,7 +14,9 @@ fail() {
     echo "check-metainfo: $*" >&2
     exit 1
 }
-command -v appstreamcli >/dev/null || { echo "check-metainfo: skipped: no appstreamcli"; exit 77; }
+# shellcheck source=tests/support/skip.sh
+. "$src/tests/support/skip.sh"
+needs appstreamcli
 # Not under the sanitizer runtime that the sanitized build preloads into the
 # programs its tests start: appstreamcli hangs there, and it checks no code of ours.
 env -u LD_PRELOAD appstreamcli validate --no-net "$file" || fail "appstreamcli validate fails"

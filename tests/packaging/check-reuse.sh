@@ -15,10 +15,10 @@ fail() {
     echo "check-reuse: $*" >&2
     exit 1
 }
-for need in reuse git python3; do
-    command -v "$need" >/dev/null || { echo "check-reuse: skipped: no $need"; exit 77; }
-done
-[ -e "$src/.git" ] || { echo "check-reuse: skipped: $src is not a git clone"; exit 77; }
+# shellcheck source=tests/support/skip.sh
+. "$src/tests/support/skip.sh"
+needs reuse git python3
+[ -e "$src/.git" ] || skip "$src is not a git clone (a release tarball is checked in its clone)"
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/vorna-check-reuse.XXXXXX")
 trap 'rm -rf "$tmp"' EXIT INT TERM
 

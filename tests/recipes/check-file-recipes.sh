@@ -24,9 +24,9 @@ fail() {
     echo "FAIL: $*" >&2
     exit 1
 }
-for tool in sox lv2file; do
-    command -v "$tool" >/dev/null 2>&1 || fail "$tool is missing; run scripts/install-deps"
-done
+# shellcheck source=tests/support/skip.sh
+. "$src/tests/support/skip.sh"
+needs sox lv2file
 [ -x "$build/tools/sweep/vorna-sweep" ] || fail "vorna-sweep is not built in $build"
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/vorna-recipe-test.XXXXXX")
 trap 'rm -rf "$tmp"' EXIT INT TERM

@@ -10,6 +10,10 @@
 # are the closing count and the validator's note about a schema file that
 # Debian does not ship.
 set -u
+# shellcheck source=tests/support/skip.sh
+. "$(dirname "$0")/../support/skip.sh"
+# lv2_validate runs sord_validate, which Debian ships apart from it.
+needs lv2_validate sord_validate
 out=$(lv2_validate "$@" 2>&1)
 status=$?
 printf '%s\n' "$out"

@@ -1,0 +1,64 @@
+#!/bin/sh
+# SPDX-FileCopyrightText: 2026 Oren Valdis
+# SPDX-License-Identifier: ISC
+
+# The tests that run a tool of another package, on a PATH without it: each
+# skips (exit 77) with one line that names the Debian package, and with
+# VORNA_NO_SKIP set, as CI sets it, fails instead.
+#   check-skips.sh SOURCE_DIR BUILD_DIR
+set -eu
+src=$(cd "$1" && pwd)
+build=$(cd "$2" && pwd)
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/vorna-check-skips.XXXXXX")
+trap 'rm -rf "$tmp"' EXIT INT TERM
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+# Every program of the PATH but the ones taken away.
+taken="ardour7-lua lv2file sox lv2_validate sord_validate jackd jalv appstreamcli reuse"
+mkdir "$tmp/bin"
+IFS=:
+for dir in $PATH; do
+    [ -d "$dir" ] || continue
+    for prog in "$dir"/*; do
+        [ -e "$prog" ] || continue
+        name=${prog##*/}
+        case " $taken " in *" $name "*) continue ;; esac
+        [ -e "$tmp/bin/$name" ] || ln -s "$prog" "$tmp/bin/$name"
+    done
+done
+unset IFS
+
+# test | the package its line names | the script and its arguments
+cases="ardour.session_matches_lv2file|ardour|tests/ardour/check-ardour.sh $build /bin/true
+ardour.factory_presets|ardour|tests/ardour/check-ardour-presets.sh $build /bin/true
+ardour.old_session_keeps_its_controls|ardour|tests/ardour/old-session.sh $build
+ardour.action_script_phases_tracks|ardour|tests/ardour/check-ardour-action.sh $src $build /bin/true
+demo.run|sox|tests/demo/run-demo.sh $src $build $tmp/demo
+lv2.validate|lv2-dev|tests/lv2/validate.sh $build/vorna-phaser-stereo-ext.lv2/manifest.ttl
+sweep.validate|lv2-dev|tests/sweep/validate.sh $build/vorna-sweep.lv2/manifest.ttl
+jack.jalv_matches_lv2file|jackd2|tests/jack/check-jalv.sh $src $build
+recipes.lv2file|sox|tests/recipes/check-file-recipes.sh $src $build /bin/true lv2file
+packaging.metainfo|appstream|tests/packaging/check-metainfo.sh $src 0
+packaging.reuse|reuse|tests/packaging/check-reuse.sh $src"
+
+printf '%s\n' "$cases" | while IFS='|' read -r test package command; do
+    for switch in "" 1; do
+        status=0
+        # shellcheck disable=SC2086 # the command's words
+        (cd "$src" && env PATH="$tmp/bin" VORNA_NO_SKIP="$switch" sh $command) >"$tmp/out" 2>&1 </dev/null || status=$?
+        if [ -z "$switch" ]; then
+            [ "$status" -eq 77 ] || { fail "$test: exit $status without its tool, not 77 (a skip): $(cat "$tmp/out")"; continue; }
+            [ "$(grep -c . "$tmp/out")" -eq 1 ] || fail "$test: its skip says more than one line: $(cat "$tmp/out")"
+            grep -q "^skipped: .*Debian package $package[;)]" "$tmp/out" || fail "$test: its skip does not name $package: $(cat "$tmp/out")"
+        else
+            [ "$status" -eq 1 ] || fail "$test: exit $status under VORNA_NO_SKIP, not 1 (a failure): $(cat "$tmp/out")"
+        fi
+    done
+done >"$tmp/report" 2>&1
+cat "$tmp/report"
+[ ! -s "$tmp/report" ] || exit 1
+echo "each test whose tool is missing skips in one line naming its package, and fails under VORNA_NO_SKIP"
