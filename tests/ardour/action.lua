@@ -17,16 +17,12 @@
 --   1, 2  track A      3, 4  track B      5, 6  Dry: what the phasers receive
 --   7     a send of the test's own from the sweep bus: what their input 3 receives
 local run_dir = assert(os.getenv("VORNA_RUN_DIR"))
-local preset = assert(os.getenv("VORNA_EXPORT_PRESET"))
+local kit = dofile(assert(os.getenv("VORNA_ARDOUR_KIT")))
+local say, audio = kit.say, kit.audio
 local stage = assert(os.getenv("VORNA_STAGE"))
 local script = assert(os.getenv("XDG_CONFIG_HOME")) .. "/ardour7/scripts/vorna_phaser_tempo_sweep.lua"
 local phaser_uri = "http://vorna-audio.org/lv2/vorna-phaser-stereo-ext"
 local sweep_uri = "http://vorna-audio.org/lv2/vorna-sweep"
-local audio = ARDOUR.DataType("audio")
-
-local function say(...)
-	print("vorna: " .. table.concat({ ... }, " "))
-end
 
 -- The script's descriptor, and its factory called with the tracks in place of
 -- the editor's selection.
@@ -123,46 +119,20 @@ local function fed_from_bus(insert, bus)
 	return false
 end
 
-AudioEngine:set_backend("None (Dummy)", "", "")
-
 if stage == "build" then
-	assert(create_session(run_dir .. "/session", "session", 48000), "cannot create the session")
+	kit.new_session(run_dir .. "/session")
 	say("cycle", Session:get_block_size())
 	-- Ardour scans the folder the script is installed in: the probe beside it.
 	say("scanned", ARDOUR.LuaAPI.new_luaproc(Session, "Vorna scan probe"):isnil() and "no" or "yes")
 
 	-- 4/4 at 120 BPM, 90 BPM from bar 3 on; the export ends after bar 6.
-	local tm = Temporal.TempoMap.write_copy()
-	tm:set_tempo(Temporal.Tempo(90, 90, 4), Temporal.timepos_t.from_ticks(Temporal.ticks_per_beat * 8))
-	Temporal.TempoMap.update(tm)
-	tm = Temporal.TempoMap.read()
-	local function bar_sample(bar)
-		return tm:sample_at_beats(tm:quarters_at_bbt(Temporal.BBT_TIME(bar, 1, 0)))
-	end
-	for bar = 1, 7 do
-		say("bar", bar, bar_sample(bar))
-	end
-	local length = bar_sample(7) + 1000
+	local length = kit.tempo_change()
 	say("length", length)
 
-	local function new_track(name)
-		return Session:new_audio_track(2, 2, nil, 1, name, ARDOUR.PresentationInfo.max_order,
-			ARDOUR.TrackMode.Normal, true):front()
-	end
-	local dry = new_track("Dry")
-	local noise = ARDOUR.LuaAPI.new_luaproc(Session, "ACE Noise")
-	assert(not noise:isnil(), "no ACE Noise")
-	ARDOUR.LuaAPI.set_processor_param(noise, 0, -24)
-	ARDOUR.LuaAPI.set_processor_param(noise, 1, 2)
-	dry:add_processor_by_index(noise, 0, nil, true)
-	local region = dry:to_track():bounce_range(0, length, ARDOUR.InterThreadInfo(), noise, true, "noise")
-	assert(not region:isnil(), "the bounce made no region")
-	dry:remove_processor(noise, nil, true)
-	local a, b = new_track("A"), new_track("B")
-	for _, track in ipairs({ dry, a, b }) do
-		track:input():disconnect_all(nil)
-		track:to_track():playlist():add_region(region, Temporal.timepos_t(0), 1, false, 0, 0, false)
-	end
+	local dry = kit.new_track("Dry")
+	local region = kit.noise_region(dry, length)
+	local a, b = kit.new_track("A"), kit.new_track("B")
+	kit.play({ dry, a, b }, region)
 
 	-- Once on A alone, which adds the bus; then on A and B, which must reuse it
 	-- and leave A as it was.
@@ -170,35 +140,18 @@ if stage == "build" then
 	local a_before = processors("A")
 	run_action("second", { "A", "B" })
 	say("a_unchanged", processors("A") == a_before and "yes" or "no")
-	-- Ardour connects a new route's outputs to the master in a thread of its
-	-- own, in the order the routes were added, and that thread may come after
-	-- the script. A bus added after the script's, once seen connected to the
-	-- master, shows that thread has passed the script's bus: the worst order,
-	-- made certain before the bus is looked at.
-	local master = Session:master_out()
-	local function into_master(route)
-		for o = 0, route:n_outputs():n_audio() - 1 do
-			for i = 0, master:n_inputs():n_audio() - 1 do
-				if route:output():audio(o):connected_to(master:input():audio(i):name()) then
-					return true
-				end
-			end
-		end
-		return false
-	end
+	-- Ardour's auto-connect thread may come after the script: a bus added
+	-- after the script's, once connected to the master, shows that the thread
+	-- has passed the script's bus, the worst order, made certain before the bus
+	-- is looked at.
 	local probe = Session:new_audio_route(1, 2, nil, 1, "Auto-connect probe",
 		ARDOUR.PresentationInfo.Flag.AudioBus, ARDOUR.PresentationInfo.max_order):front()
-	local waited = 0
-	while not into_master(probe) and waited < 1000 do
-		ARDOUR.LuaAPI.usleep(10000)
-		waited = waited + 1
-	end
-	say("auto_connected", into_master(probe) and "yes" or "no")
+	say("auto_connected", kit.await_auto_connect(probe) and "yes" or "no")
 	local bus = describe("built")
 
 	-- C has a phaser of its own whose sidechain hears Dry: the action must feed
 	-- that phaser from the bus alone, not add a second one or a second source.
-	local c = new_track("C")
+	local c = kit.new_track("C")
 	local own = ARDOUR.LuaAPI.new_plugin(Session, phaser_uri, ARDOUR.PluginType.LV2, "")
 	c:add_processor_by_index(own, 0, nil, true)
 	assert(c:add_sidechain(own), "no sidechain on C")
@@ -216,16 +169,7 @@ if stage == "build" then
 		fed_from_bus(own:to_insert(), bus) and "fed" or "unfed")
 
 	-- The export's routing, which the action does not make.
-	for _ = 1, 5 do
-		master:input():add_port("", nil, audio)
-		master:output():add_port("", nil, audio)
-	end
-	for _, route in ipairs({ master, a, b, dry, probe }) do
-		route:output():disconnect_all(nil)
-		route:panner_shell():set_bypassed(true)
-	end
-	master:input():disconnect_all(nil)
-	local into = master:input()
+	local into = kit.widen_master(7, { a, b, dry, probe })
 	for c = 0, 1 do
 		a:output():audio(c):connect(into:audio(c):name())
 		b:output():audio(c):connect(into:audio(2 + c):name())
@@ -238,7 +182,7 @@ if stage == "build" then
 else
 	local session_dir = assert(os.getenv("VORNA_SESSION"))
 	local length = assert(tonumber(os.getenv("VORNA_LENGTH")))
-	assert(load_session(session_dir, "session"), "cannot reopen the session")
+	kit.load_session(session_dir)
 	local bus = describe("reopened")
 	-- The bus as an earlier version of the script left it when Ardour's
 	-- auto-connect came after it: two outputs, into the master.
@@ -257,12 +201,6 @@ else
 	say("ab_unchanged", (processors("A") == a_before and processors("B") == b_before) and "yes" or "no")
 	say("master", Session:master_out():n_inputs():n_audio())
 
-	local export = Session:simple_export()
-	export:set_folder(run_dir)
-	export:set_name("mix")
-	export:set_range(0, length)
-	export:set_preset(preset)
-	assert(export:run_export(), "the export failed")
-	say("exported", length)
+	kit.export(run_dir, length)
 	close_session()
 end

@@ -6,7 +6,7 @@
 # configuration, cache and home folders of its own per run, an export preset
 # for 32-bit float WAV, and the rerun of a run that died by a signal.
 #
-# The caller sets `build`, then calls ardour_setup, which makes $tmp and
+# The caller sets `build` and `here` (this folder), then calls ardour_setup, which makes $tmp and
 # $tmp/lv2 (LV2_PATH, the two bundles alone); it may define prepare_run, called
 # with each run's folder before Ardour starts, and then calls
 # run_ardour LUA_SCRIPT [VAR=VALUE...], which sets `run` to the folder of the run
@@ -39,6 +39,9 @@ ardour_setup() {
 }
 
 prepare_run() { :; }
+
+# What the sessions share, beside this file; the Lua scripts load it.
+kit=$here/kit.lua
 
 # 32-bit float WAV at the session's rate, named after the export's range alone.
 preset=5f6c1d2e-8a47-4b0e-9d3c-76a1e0b4c2f9
@@ -78,7 +81,7 @@ run_ardour() {
         prepare_run "$run"
         status=0
         env HOME="$run/home" XDG_CONFIG_HOME="$run/config" XDG_CACHE_HOME="$run/cache" \
-            VORNA_RUN_DIR="$run" VORNA_EXPORT_PRESET="$preset" "$@" \
+            VORNA_RUN_DIR="$run" VORNA_EXPORT_PRESET="$preset" VORNA_ARDOUR_KIT="$kit" "$@" \
             timeout 120 ardour7-lua "$lua" >"$run/ardour.log" 2>&1 </dev/null || status=$?
         [ "$status" -eq 0 ] && break
         if [ "$status" -gt 128 ] && [ "$attempt" -lt 5 ]; then

@@ -45,7 +45,7 @@ export LV2_PATH="$tmp/lv2"
 
 status=0
 env HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/config" XDG_CACHE_HOME="$tmp/cache" \
-    VORNA_RUN_DIR="$tmp" VORNA_LOADS="$loads" \
+    VORNA_RUN_DIR="$tmp" VORNA_LOADS="$loads" VORNA_ARDOUR_KIT="$here/kit.lua" \
     timeout 120 ardour7-lua "$here/presets.lua" >"$tmp/ardour.log" 2>&1 </dev/null || status=$?
 if [ "$status" -ne 0 ]; then
     grep -v -e '^lilv_world_load' -e '^error: failed to open file' "$tmp/ardour.log" | sed 's/^/    /'

@@ -10,10 +10,8 @@
 local run_dir = assert(os.getenv("VORNA_RUN_DIR"))
 local fixture = assert(os.getenv("VORNA_FIXTURE"))
 local sweep_uri = "http://vorna-audio.org/lv2/vorna-sweep"
-
-local function say(...)
-	print("vorna: " .. table.concat({ ... }, " "))
-end
+local kit = dofile(assert(os.getenv("VORNA_ARDOUR_KIT")))
+local say = kit.say
 local function read(path)
 	local f = assert(io.open(path, "rb"))
 	local text = f:read("a")
@@ -21,14 +19,11 @@ local function read(path)
 	return text
 end
 
-AudioEngine:set_backend("None (Dummy)", "", "")
 local dir = run_dir .. "/session"
-assert(create_session(dir, "session", 48000), "cannot create the session")
+kit.new_session(dir)
 local bus = Session:new_audio_route(1, 2, nil, 1, "Sweep", ARDOUR.PresentationInfo.Flag.AudioBus,
 	ARDOUR.PresentationInfo.max_order):front()
-local sweep = ARDOUR.LuaAPI.new_plugin(Session, sweep_uri, ARDOUR.PluginType.LV2, "")
-assert(not sweep:isnil(), "Ardour cannot create " .. sweep_uri)
-bus:add_processor_by_index(sweep, 0, nil, true)
+bus:add_processor_by_index(kit.new_plugin(sweep_uri), 0, nil, true)
 Session:save_state("", false, false, false, false, false)
 close_session()
 
@@ -44,7 +39,7 @@ local out = assert(io.open(file, "wb"))
 out:write(xml:sub(1, from - 1) .. old .. xml:sub(to + 1))
 out:close()
 
-assert(load_session(dir, "session"), "cannot load the session")
+kit.load_session(dir)
 local route = Session:route_by_name("Sweep")
 assert(not route:isnil(), "no Sweep bus in the loaded session")
 local insert = route:nth_plugin(0)

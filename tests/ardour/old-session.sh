@@ -33,6 +33,7 @@ mkdir -p "$tmp/config" "$tmp/cache" "$tmp/home"
 status=0
 env HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/config" XDG_CACHE_HOME="$tmp/cache" \
     LV2_PATH="$tmp/lv2" VORNA_RUN_DIR="$tmp" VORNA_FIXTURE="$here/fixtures/vorna-sweep-4.0.xml" \
+    VORNA_ARDOUR_KIT="$here/kit.lua" \
     timeout 120 ardour7-lua "$here/old-session.lua" >"$tmp/ardour.log" 2>&1 </dev/null || status=$?
 if [ "$status" -ne 0 ]; then
     grep -v -e '^lilv_world_load' -e '^error: failed to open file' "$tmp/ardour.log" | sed 's/^/    /'

@@ -10,13 +10,10 @@
 -- starting with "vorna:".
 local run_dir = assert(os.getenv("VORNA_RUN_DIR"))
 local loads = assert(os.getenv("VORNA_LOADS"))
+local kit = dofile(assert(os.getenv("VORNA_ARDOUR_KIT")))
+local say = kit.say
 
-local function say(...)
-	print("vorna: " .. table.concat({ ... }, " "))
-end
-
-AudioEngine:set_backend("None (Dummy)", "", "")
-assert(create_session(run_dir .. "/session", "session", 48000), "cannot create the session")
+kit.new_session(run_dir .. "/session")
 
 for p in ARDOUR.LuaAPI.list_plugins():iter() do
 	if string.find(p.unique_id, "vorna-audio.org", 1, true) then
