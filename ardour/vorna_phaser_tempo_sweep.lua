@@ -19,9 +19,18 @@ function factory (params)
 		local sweep_pin = 2 -- Audio Input 3
 		local audio = ARDOUR.DataType ("audio")
 
-		-- Action scripts print into Ardour's log window.
+		-- Action scripts print into Ardour's log window; a failure run from the
+		-- editor is shown in a dialog too, as Ardour's own scripts show theirs
+		-- (headless Ardour has no LuaDialog).
+		local title = "Vorna phaser with tempo sweep"
 		local function say (text)
-			print ("Vorna phaser with tempo sweep: " .. text)
+			print (title .. ": " .. text)
+		end
+		local function fail (text)
+			say (text)
+			if LuaDialog and not (type (params) == "table" and params.routes) then
+				LuaDialog.Message (title, text, LuaDialog.MessageType.Error, LuaDialog.ButtonType.Close):run ()
+			end
 		end
 
 		local function uri_of (proc)
@@ -53,10 +62,20 @@ function factory (params)
 			return nil
 		end
 
+		local function not_installed (uri, what)
+			fail (what .. " (" .. uri .. ") is not installed, or Ardour has not scanned it: nothing done")
+		end
+		local function installed (uri, what)
+			if ARDOUR.LuaAPI.new_plugin_info (uri, ARDOUR.PluginType.LV2):isnil () then
+				not_installed (uri, what)
+				return false
+			end
+			return true
+		end
 		local function new_plugin (uri, what)
 			local proc = ARDOUR.LuaAPI.new_plugin (Session, uri, ARDOUR.PluginType.LV2, "")
 			if proc:isnil () then
-				say (what .. " (" .. uri .. ") is not installed, or Ardour has not scanned it: nothing done")
+				not_installed (uri, what)
 				return nil
 			end
 			return proc
@@ -98,6 +117,8 @@ function factory (params)
 			end
 			local send = ARDOUR.LuaAPI.new_send (Session, bus, bus:amp ())
 			if send:isnil () then return false end
+			-- Gone with the phaser: deleting it leaves no dead send on the bus.
+			send:to_send ():set_remove_on_disconnect (true)
 			local port = insert:sidechain_input ():audio (0):name ()
 			if send:to_send ():output ():audio (0):connect (port) ~= 0 then return false end
 			local map = insert:input_map (0)
@@ -137,7 +158,7 @@ function factory (params)
 			end
 		end
 		if #tracks == 0 then
-			say ("no audio track selected: select the tracks to phase, then run it again")
+			fail ("no audio track selected: select the tracks to phase, then run it again")
 			return result
 		end
 
@@ -145,9 +166,9 @@ function factory (params)
 		if bus then
 			say ("the sweep comes from the bus \"" .. bus:name () .. "\", there already")
 		else
+			if not installed (phaser_uri, "Vorna phaser stereo ext") then return result end
 			local sweep = new_plugin (sweep_uri, "Vorna sweep")
 			if not sweep then return result end
-			if not new_plugin (phaser_uri, "Vorna phaser stereo ext") then return result end
 			-- A full-scale, near-DC signal: not for the speakers. The bus has no
 			-- output ports, since Ardour connects a new route's outputs to the
 			-- master in a thread of its own, which may run after this script: a
@@ -156,13 +177,13 @@ function factory (params)
 			local list = Session:new_audio_route (1, 0, nil, 1, bus_name,
 				ARDOUR.PresentationInfo.Flag.AudioBus, ARDOUR.PresentationInfo.max_order)
 			if list:size () ~= 1 then
-				say ("Ardour could not add the bus \"" .. bus_name .. "\": nothing done")
+				fail ("Ardour could not add the bus \"" .. bus_name .. "\": nothing done")
 				return result
 			end
 			bus = list:front ()
 			bus:add_processor_by_index (sweep, 0, nil, true)
 			bus:input ():disconnect_all (nil)
-			say ("added the mono bus \"" .. bus:name () .. "\" with Vorna sweep (Tempo, 4 beats per cycle), with no outputs, so that it stays out of the master")
+			say ("added the mono bus \"" .. bus:name () .. "\" with Vorna sweep, with no outputs, so that it stays out of the master")
 		end
 		-- A bus that an earlier version of this script made has outputs, which
 		-- Ardour may have connected to the master after that script had
@@ -194,13 +215,13 @@ function factory (params)
 					proc = new_plugin (phaser_uri, "Vorna phaser stereo ext")
 					if not proc then return result end
 					if route:add_processor_by_index (proc, prefader_index (route), nil, true) ~= 0 then
-						say ("Ardour could not add the phaser to " .. route:name ())
+						fail ("Ardour could not add the phaser to " .. route:name ())
 						return result
 					end
 					added = true
 				end
 				if not feed (route, proc, bus) then
-					say ("could not bring the sweep to the phaser on " .. route:name ())
+					fail ("could not bring the sweep to the phaser on " .. route:name ())
 					return result
 				end
 				if added then

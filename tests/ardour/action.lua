@@ -8,6 +8,8 @@
 --   reopen  that session (VORNA_SESSION) reopened: the action once more on both,
 --           then the export. (One ardour7-lua that closes a reopened session
 --           hangs at its end, hence two.)
+--   missing a new session whose Ardour finds Vorna sweep but not the phaser:
+--           the action on track "A"
 -- Run by check-ardour-action.sh, which reads the lines starting with "vorna:"
 -- and checks the export.
 --
@@ -119,7 +121,14 @@ local function fed_from_bus(insert, bus)
 	return false
 end
 
-if stage == "build" then
+if stage == "missing" then
+	-- The phaser not installed: nothing is added, not even the bus.
+	kit.new_session(run_dir .. "/session")
+	kit.new_track("A")
+	run_action("missing", { "A" })
+	say("missing_routes", Session:get_routes():size())
+	close_session()
+elseif stage == "build" then
 	kit.new_session(run_dir .. "/session")
 	say("cycle", Session:get_block_size())
 	-- Ardour scans the folder the script is installed in: the probe beside it.
@@ -199,6 +208,25 @@ else
 	end
 	say("old_bus", into and "connected" or "unconnected")
 	say("ab_unchanged", (processors("A") == a_before and processors("B") == b_before) and "yes" or "no")
+	-- Deleting C's phaser, as saved and reopened, takes the send that fed it
+	-- off the bus. Lua's own references would keep the phaser, and its
+	-- sidechain, alive: they end with the block.
+	local function sends_on(route)
+		local n, j = 0, 0
+		while not route:nth_processor(j):isnil() do
+			n = n + (route:nth_processor(j):to_send():isnil() and 0 or 1)
+			j = j + 1
+		end
+		return n
+	end
+	local sends_before = sends_on(bus)
+	do
+		local c = Session:route_by_name("C")
+		c:remove_processor(c:nth_plugin(0), nil, true)
+	end
+	collectgarbage()
+	ARDOUR.LuaAPI.usleep(200000)
+	say("sends", sends_before, sends_on(bus))
 	say("master", Session:master_out():n_inputs():n_audio())
 
 	kit.export(run_dir, length)

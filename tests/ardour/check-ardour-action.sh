@@ -49,7 +49,14 @@ run_ardour "$here/action.lua" VORNA_STAGE=build
 built=$run
 run_ardour "$here/action.lua" VORNA_STAGE=reopen VORNA_SESSION="$built/session" \
     VORNA_LENGTH="$(sed -n 's/^length //p' "$built/said")"
-cat "$built/said" "$run/said" >"$tmp/said"
+reopened=$run
+# Vorna sweep alone where Ardour looks.
+mkdir "$tmp/sweep-only"
+ln -s "$build/vorna-sweep.lv2" "$tmp/sweep-only/"
+run_ardour "$here/action.lua" VORNA_STAGE=missing LV2_PATH="$tmp/sweep-only"
+missing=$run
+run=$reopened
+cat "$built/said" "$reopened/said" "$missing/said" >"$tmp/said"
 said() { sed -n "s/^$1 //p" "$tmp/said"; }
 
 # 1. The script found, installed where Ardour scans, and what it built.
@@ -75,8 +82,15 @@ for when in built reopened; do
     done
 done
 want "run reopened" "0 0 2 Vorna sweep" "the third run, after the reopen"
+want "run missing" "0 0 0 none" "the run without the phaser installed (added, fed, kept, bus)"
+# master, monitor-less: the master and track A
+want missing_routes 2 "the routes after the run without the phaser installed"
+grep -q "Vorna phaser with tempo sweep: Vorna phaser stereo ext (http://vorna-audio.org/lv2/vorna-phaser-stereo-ext) is not installed, or Ardour has not scanned it: nothing done" "$missing/ardour.log" ||
+    fail "the run without the phaser installed does not say so"
 want old_bus unconnected "the third run left a bus of an earlier version playing into the master"
 want ab_unchanged yes "the third run changed A or B"
+# A, B, C and the test's own tap; C's goes with C's phaser.
+want sends "4 3" "the bus's sends before and after C's phaser was deleted (reopened)"
 echo "the script: one sweep bus, out of the master, feeds both phasers; kept through a save, a reopen and two more runs"
 
 # 2. Both tracks against one lv2file render of the exported input and sweep.
