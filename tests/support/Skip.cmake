@@ -18,7 +18,7 @@ endfunction()
 # TARGET the labels, when ctest reads them. gtest_discover_tests(PROPERTIES
 # LABELS ...) takes one label alone: it spreads a list into words.
 function(vorna_label_discovered target)
-    list(JOIN ARGN "\\;" labels)
+    list(JOIN ARGN ";" labels)
     set(file ${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake)
     file(WRITE ${file} "if(${target}_TESTS)\n"
         "    set_tests_properties(\${${target}_TESTS} PROPERTIES LABELS \"${labels}\")\n"
