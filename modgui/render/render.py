@@ -125,13 +125,21 @@ def shoot(chromium, url, screenshot, profile):
                "--default-background-color=00000000", "--window-size=%d,%d" % WINDOW,
                # Time enough for the pictures and the start-up script, without waiting for it.
                "--virtual-time-budget=10000", "--screenshot=" + screenshot, "--dump-dom", url]
+    # Chromium will not start as root with its sandbox. Anyone else keeps it: the user-namespace
+    # one, or where namespaces are refused (a chroot, a container) the setuid
+    # helper of chromium-sandbox.
     if os.geteuid() == 0:
         command.insert(1, "--no-sandbox")
     env = clean_env(HOME=profile, XDG_CONFIG_HOME=profile, XDG_CACHE_HOME=profile)
-    dom = run(command, "Chromium", env=env, timeout=120, stdin=subprocess.DEVNULL)
-    if not os.path.isfile(screenshot):
-        fail("Chromium wrote no screenshot for " + url)
-    return dom
+    result = subprocess.run(command, capture_output=True, text=True, env=env, timeout=120,
+                            stdin=subprocess.DEVNULL)
+    if result.returncode != 0 or not os.path.isfile(screenshot):
+        sys.stderr.write(result.stdout + result.stderr)
+        if "No usable sandbox" in result.stderr:
+            fail("Chromium has no sandbox it can use here: user namespaces are refused and the setuid "
+                 "one is missing (scripts/install-deps --modgui installs chromium-sandbox)")
+        fail("Chromium failed (exit %d) for %s" % (result.returncode, url))
+    return result.stdout
 
 
 def main():
