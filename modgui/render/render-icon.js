@@ -4,8 +4,12 @@
 // Renders a MOD GUI's icon template and stylesheet with mustache.js and the
 // variables mod-ui gives them (html/js/modgui.js, getTemplateData), from what
 // vorna-modgui-data read through lilv, and writes a page that shows the pedal
-// as mod-ui first shows it: every control at its default, the effect on.
+// as mod-ui first shows it: every control at its default, the effect on, under
+// the rules of mod-ui's that reach into a pedal.
 //   render-icon.js DATA.json OUTDIR     writes OUTDIR/icon.html and OUTDIR/pedal.html
+// With a list among the controls, also OUTDIR/states.html, the pedal once per
+// choice of each list and once with none marked, and OUTDIR/states.json, which
+// is which.
 // Fails, naming them, on a tag whose name the variables do not hold (Mustache
 // would render it as nothing), on {{ns}} or {{cns}} escaped (their text holds
 // characters Mustache escapes), and on a /resources/ file the bundle lacks
@@ -126,13 +130,43 @@ if (problems.length > 0) {
     process.exit(1);
 }
 
+// mod-ui's rules that reach into every pedal, as far as they are known here
+// (modgui/README.md): its stylesheet's font for every element, and its jacks.
+// Into each jack it puts a plug element of its own, right after the element of
+// class mod-pedal-input-image (or -output-image), and the cable ends on that
+// element; then it packs the jacks of each side, setting every jack's top but
+// the first's inline. The plug here is a block as tall as mod-ui's own jack
+// pictures (56 px) across its jack; the cable's end is taken as its centre.
+const modUiFont = '* { font-family: "cooper hewitt", Sans-serif !important; }';
+
+function placeJacks(root) {
+    const gap = 13;
+    for (const side of ['input', 'output']) {
+        const jacks = [...root.querySelectorAll('[mod-role]')].filter((element) =>
+            new RegExp('^' + side + '-(audio|cv|midi)-port$').test(element.getAttribute('mod-role')));
+        let previous = null;
+        for (const jack of jacks) {
+            const image = jack.querySelector('.mod-pedal-' + side + '-image');
+            if (image) {
+                const plug = document.createElement('div');
+                plug.className = 'vorna-render-plug';
+                plug.style.cssText = 'display: block; height: 56px;';
+                image.after(plug);
+            }
+            if (previous)
+                jack.style.top = previous.offsetTop + previous.offsetHeight + gap + 'px';
+            previous = jack;
+        }
+    }
+}
+
 // What mod-ui does once the icon is in the page, for a new instance: each
-// control shows its default (a film strip's frame counted from the picture's
+// control shows its value (a film strip's frame counted from the picture's
 // size, the first for the minimum, the last for the maximum; a list marks its
 // option), and the light is on, the effect not bypassed.
-function startUp(ports) {
+function startUp(root, ports) {
     const waits = [];
-    for (const element of document.querySelectorAll('[mod-role="input-control-port"]')) {
+    for (const element of root.querySelectorAll('[mod-role="input-control-port"]')) {
         const port = ports[element.getAttribute('mod-port-symbol')];
         if (!port)
             continue;
@@ -162,9 +196,103 @@ function startUp(ports) {
         }));
         image.src = url;
     }
-    for (const light of document.querySelectorAll('[mod-role="bypass-light"]'))
+    for (const light of root.querySelectorAll('[mod-role="bypass-light"]'))
         light.classList.add('on');
     return Promise.all(waits);
+}
+
+// Where things landed, for the tests (tests/modgui/check-layout.py): the
+// pedal's box; each jack's box, its picture's box and the plug's; the title's
+// lines as drawn and
+// as they wrap in fonts from 70 % to 120 % as wide (its font size scaled, so a
+// box sized in the font's own units scales with it, as it would); the window's
+// box. Written into the page as JSON, which Chromium's DOM dump keeps.
+function measure(root, label) {
+    const box = (element) => {
+        const r = element.getBoundingClientRect();
+        return { left: r.left, top: r.top, width: r.width, height: r.height };
+    };
+    const jacks = [...root.querySelectorAll('[mod-role]')]
+        .filter((element) => /^(input|output)-(audio|cv|midi)-port$/.test(element.getAttribute('mod-role')))
+        .map((jack) => {
+            const image = jack.querySelector('.mod-pedal-input-image, .mod-pedal-output-image');
+            const plug = jack.querySelector('.vorna-render-plug');
+            const style = image && getComputedStyle(image);
+            return {
+                role: jack.getAttribute('mod-role'),
+                symbol: jack.getAttribute('mod-port-symbol'),
+                jack: box(jack),
+                image: image && box(image),
+                plug: plug && box(plug),
+                picture: style && style.backgroundImage,
+                picturePosition: style && style.backgroundPosition,
+            };
+        });
+    const lines = (element) => {
+        const words = [];
+        const walker = document.createTreeWalker(element, NodeFilter.SHOW_TEXT);
+        for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+            for (const match of node.data.matchAll(/\S+/g)) {
+                const range = document.createRange();
+                range.setStart(node, match.index);
+                range.setEnd(node, match.index + match[0].length);
+                const r = range.getClientRects()[0];
+                words.push({ text: match[0], top: Math.round(r.top), left: r.left, right: r.right });
+            }
+        }
+        const rows = [];
+        for (const word of words) {
+            const row = rows.find((line) => line.top === word.top);
+            if (row) {
+                row.words.push(word.text);
+                row.left = Math.min(row.left, word.left);
+                row.right = Math.max(row.right, word.right);
+            } else {
+                rows.push({ top: word.top, words: [word.text], left: word.left, right: word.right });
+            }
+        }
+        rows.sort((a, b) => a.top - b.top);
+        return rows.map((row) => ({ text: row.words.join(' '), left: row.left, right: row.right,
+            width: row.right - row.left }));
+    };
+    const squash = (text) => text.split(/\s+/).filter(Boolean).join(' ');
+    const title = [...root.querySelectorAll('*')].filter((e) => squash(e.textContent) === squash(label)).pop();
+    const titles = [];
+    if (title) {
+        const size = parseFloat(getComputedStyle(title).fontSize);
+        for (let percent = 70; percent <= 120; percent += 5) {
+            const probe = title.cloneNode(true);
+            probe.style.visibility = 'hidden';
+            probe.style.fontSize = size * percent / 100 + 'px';
+            title.after(probe);
+            titles.push({ percent, lines: lines(probe) });
+            probe.remove();
+        }
+    }
+    const glass = root.querySelector('.vorna-window');
+    return {
+        pedal: box(root.firstElementChild),
+        jacks,
+        title: title ? { drawn: lines(title), box: box(title), fonts: titles } : null,
+        window: glass ? box(glass) : null,
+    };
+}
+
+function show(instances, label) {
+    const waits = instances.map((instance) => {
+        const root = document.getElementById(instance.id);
+        placeJacks(root);
+        return startUp(root, instance.ports);
+    });
+    Promise.all(waits).then(() => document.fonts.ready).then(() => {
+        const layout = instances.map((instance) => Object.assign(
+            { id: instance.id, state: instance.state }, measure(document.getElementById(instance.id), label)));
+        const data = document.createElement('script');
+        data.type = 'application/json';
+        data.id = 'vorna-render-layout';
+        data.textContent = JSON.stringify(layout).replace(/</g, '\\u003c');
+        document.body.appendChild(data);
+    });
 }
 
 const ports = {};
@@ -176,27 +304,56 @@ for (const port of effect.ports.control.input) {
         logarithmic: port.logarithmic,
     };
 }
-// The pedal inside mod-ui's own wrapper, on a transparent page, with room for
-// the jacks on both sides.
-const page = `<!DOCTYPE html>
+
+// A page of pedals inside mod-ui's own wrapper, on a transparent page, each
+// with room for its jacks on both sides.
+function page(instances, columns) {
+    const pedals = instances.map((instance, i) => {
+        const left = 100 + (i % columns) * 400;
+        const top = 20 + Math.floor(i / columns) * 620;
+        return `<div class="mod-pedal" id="${instance.id}" mod-instance="vorna${i}" ` +
+            `style="position: absolute; left: ${left}px; top: ${top}px;">\n${icon}</div>\n`;
+    });
+    return `<!DOCTYPE html>
 <html>
 <head>
 <meta charset="utf-8">
 <link rel="icon" href="data:,">
 <style>html, body { margin: 0; background: transparent; }</style>
+<style>${modUiFont}</style>
 <style>
 ${style}</style>
 </head>
 <body>
-<div class="mod-pedal" mod-instance="vorna" style="position: absolute; left: 100px; top: 20px;">
-${icon}</div>
-<script>
+${pedals.join('')}<script>
+${placeJacks.toString()}
 ${startUp.toString()}
-startUp(${JSON.stringify(ports)});
+${measure.toString()}
+${show.toString()}
+show(${JSON.stringify(instances)}, ${JSON.stringify(gui.label)});
 </script>
 </body>
 </html>
 `;
+}
+
 fs.mkdirSync(outDir, { recursive: true });
 fs.writeFileSync(path.join(outDir, 'icon.html'), icon);
-fs.writeFileSync(path.join(outDir, 'pedal.html'), page);
+fs.writeFileSync(path.join(outDir, 'pedal.html'),
+    page([{ id: 'pedal', state: null, ports }], 1));
+// The same pedal once for each choice of each list, and once with none of its
+// choices marked: what the pedal shows as each is chosen in mod-ui, and what it
+// shows where nothing follows the choice.
+const states = [];
+for (const port of effect.ports.control.input.filter((p) => p.enumeration)) {
+    for (const value of port.scalePoints.map((point) => point.value).concat([null])) {
+        const set = JSON.parse(JSON.stringify(ports));
+        set[port.symbol].value = value;
+        states.push({ id: 'state' + states.length, state: { symbol: port.symbol, value }, ports: set });
+    }
+}
+if (states.length > 0) {
+    fs.writeFileSync(path.join(outDir, 'states.html'), page(states, 4));
+    fs.writeFileSync(path.join(outDir, 'states.json'), JSON.stringify(
+        { columns: 4, rows: Math.ceil(states.length / 4), states: states.map(({ id, state }) => ({ id, state })) }));
+}

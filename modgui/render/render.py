@@ -11,8 +11,11 @@ from a transparent page, and the same picture shrunk to fit 256 x 64.
 For each plugin that has a modgui:gui in the build's bundles, OUT/<name>/ gets
 data.json (what vorna-modgui-data read through lilv), icon.html and pedal.html
 (the template rendered with mustache.js by render-icon.js, and the page around
-it); without --no-browser also dom.html (the page as headless Chromium built it)
-and the screenshot and thumbnail under the names the GUI's Turtle gives them.
+it, under mod-ui's rules that reach into a pedal); without --no-browser also
+dom.html (the page as headless Chromium built it, with the layout its script
+measured) and the screenshot and thumbnail under the names the GUI's Turtle
+gives them. A pedal with lists also gets states.html and states.json (the
+pedal once per choice), drawn into states.png and states-dom.html.
 A local server on 127.0.0.1 serves the page and each GUI's resources folder at
 /resources/, chosen by the ?uri= that mod-ui adds, so the pedal loads its
 pictures by the same addresses as in mod-ui; a request for a file the bundle
@@ -117,21 +120,29 @@ class Handler(http.server.BaseHTTPRequestHandler):
         pass
 
 
-def shoot(chromium, url, screenshot, profile):
+def shoot(chromium, url, screenshot, profile, window=WINDOW):
     """The page drawn by headless Chromium on a transparent background; returns its DOM."""
     command = [chromium, "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
                "--disable-background-networking", "--disable-component-update", "--disable-sync",
                "--user-data-dir=" + profile, "--hide-scrollbars", "--force-device-scale-factor=1",
-               "--default-background-color=00000000", "--window-size=%d,%d" % WINDOW,
+               "--default-background-color=00000000", "--window-size=%d,%d" % window,
                # Time enough for the pictures and the start-up script, without waiting for it.
                "--virtual-time-budget=10000", "--screenshot=" + screenshot, "--dump-dom", url]
+    # Chromium will not start as root with its sandbox. Anyone else keeps it:
+    # the user-namespace one, or where namespaces are refused (a chroot, a
+    # container) the setuid helper of chromium-sandbox.
     if os.geteuid() == 0:
         command.insert(1, "--no-sandbox")
     env = clean_env(HOME=profile, XDG_CONFIG_HOME=profile, XDG_CACHE_HOME=profile)
-    dom = run(command, "Chromium", env=env, timeout=120, stdin=subprocess.DEVNULL)
-    if not os.path.isfile(screenshot):
-        fail("Chromium wrote no screenshot for " + url)
-    return dom
+    result = subprocess.run(command, capture_output=True, text=True, env=env, timeout=120,
+                            stdin=subprocess.DEVNULL)
+    if result.returncode != 0 or not os.path.isfile(screenshot):
+        sys.stderr.write(result.stdout + result.stderr)
+        if "No usable sandbox" in result.stderr:
+            fail("Chromium has no sandbox it can use here: user namespaces are refused and the setuid "
+                 "one is missing (scripts/install-deps --modgui installs chromium-sandbox)")
+        fail("Chromium failed (exit %d) for %s" % (result.returncode, url))
+    return result.stdout
 
 
 def main():
@@ -168,18 +179,26 @@ def main():
             folder = os.path.join(out, name)
             os.makedirs(folder)
             data_file = os.path.join(folder, "data.json")
+            data = json.loads(run([args.data_tool, uri], "vorna-modgui-data", env=env))
+            # The GUI's files by their place in the build's bundles, which LV2_PATH
+            # names by links that go with this render.
+            for key in ("resourcesDirectory", "iconTemplate", "stylesheet", "screenshot", "thumbnail"):
+                data["gui"][key] = os.path.join(build, os.path.relpath(data["gui"][key], lv2))
             with open(data_file, "w") as f:
-                f.write(run([args.data_tool, uri], "vorna-modgui-data", env=env))
+                json.dump(data, f, indent=2)
             run([node, os.path.join(HERE, "render-icon.js"), data_file, folder], "render-icon.js for " + uri,
                 env=clean_env(NODE_PATH=node_path))
-            gui = json.load(open(data_file))["gui"]
-            # Where each file sits in its bundle, which LV2_PATH names by a link.
-            gui["inBundle"] = {key: os.path.relpath(gui[key], lv2) for key in ("screenshot", "thumbnail")}
+            gui = data["gui"]
+            # Where each file sits in its bundle.
+            gui["inBundle"] = {key: os.path.relpath(gui[key], build) for key in ("screenshot", "thumbnail")}
             pedals.append((uri, name, folder, gui))
             print("render: %s: template and stylesheet rendered" % name)
 
         if chromium is not None:
-            pages = {"/%s/pedal.html" % name: os.path.join(folder, "pedal.html") for _, name, folder, _ in pedals}
+            pages = {}
+            for _, name, folder, _ in pedals:
+                for page in ("pedal.html", "states.html"):
+                    pages["/%s/%s" % (name, page)] = os.path.join(folder, page)
             resources = {uri: gui["resourcesDirectory"] for uri, _, _, gui in pedals}
             server = Server(pages, resources)
             thread = threading.Thread(target=server.serve_forever, daemon=True)
@@ -200,6 +219,18 @@ def main():
                     png.write(os.path.join(folder, os.path.basename(gui["thumbnail"])), *thumbnail)
                     print("render: %s: screenshot %dx%d, thumbnail %dx%d" % (
                         name, picture[0], picture[1], thumbnail[0], thumbnail[1]))
+                    states = os.path.join(folder, "states.json")
+                    if os.path.isfile(states):
+                        grid = json.load(open(states))
+                        url = url.replace("/pedal.html", "/states.html")
+                        window = (100 + 400 * grid["columns"], 20 + 620 * grid["rows"])
+                        dom = shoot(chromium, url, os.path.join(folder, "states.png"),
+                                    os.path.join(tmp, "profile-states-" + name), window)
+                        if server.missing:
+                            fail("%s asked for what its bundle lacks: %s" % (name, " ".join(server.missing)))
+                        with open(os.path.join(folder, "states-dom.html"), "w") as f:
+                            f.write(dom)
+                        print("render: %s: %d states drawn" % (name, len(grid["states"])))
             finally:
                 server.shutdown()
                 server.server_close()

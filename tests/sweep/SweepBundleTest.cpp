@@ -50,13 +50,27 @@ TEST_F(SweepLilv, FindsThePhaserAndBothSweepsInTheirBundles)
         const char* library;
         const char* name;
         const char* pluginClass;
+        // What MOD's plugin list shows (mod-ui falls back to the author's name).
+        const char* brand;
+        const char* label;
     } expected[] = {
         {phaserUri, VORNA_BUNDLE_DIR, "/vorna-phaser-stereo-ext.so", "Vorna phaser stereo ext",
-         LV2_CORE__PhaserPlugin},
+         LV2_CORE__PhaserPlugin, "ORV", "Vorna phaser stereo ext"},
         {sweepUri, VORNA_SWEEP_BUNDLE_DIR, "/vorna-sweep.so", "Vorna sweep",
-         LV2_CORE__OscillatorPlugin},
+         LV2_CORE__OscillatorPlugin, "ORV", "Vorna sweep"},
         {sweepCvUri, VORNA_SWEEP_BUNDLE_DIR, "/vorna-sweep.so", "Vorna sweep CV",
-         LV2_CORE__OscillatorPlugin},
+         LV2_CORE__OscillatorPlugin, "ORV", "Vorna sweep CV"},
+    };
+    const auto modValue = [&](const LilvPlugin* plugin, const char* predicate) {
+        LilvNodes* const values = lilv_plugin_get_value(
+            plugin, uri(std::string("http://moddevices.com/ns/mod#") + predicate));
+        std::string text = "(none)";
+        if (values != nullptr && lilv_nodes_size(values) == 1)
+            text = lilv_node_as_string(lilv_nodes_get_first(values));
+        else if (values != nullptr)
+            text = "(" + std::to_string(lilv_nodes_size(values)) + " values)";
+        lilv_nodes_free(values);
+        return text;
     };
     for (const auto& e : expected) {
         SCOPED_TRACE(e.uri);
@@ -71,7 +85,19 @@ TEST_F(SweepLilv, FindsThePhaserAndBothSweepsInTheirBundles)
         lilv_node_free(name);
         EXPECT_STREQ(lilv_node_as_uri(lilv_plugin_class_get_uri(lilv_plugin_get_class(plugin))),
                      e.pluginClass);
+        EXPECT_EQ(modValue(plugin, "brand"), e.brand);
+        EXPECT_EQ(modValue(plugin, "label"), e.label);
     }
+    // MOD's own limits, which the sweeps keep (the phaser's label, published
+    // before, is longer); and the two sweeps must not look alike in the list.
+    for (const char* const sweepPlugin : {sweepUri, sweepCvUri}) {
+        SCOPED_TRACE(sweepPlugin);
+        const LilvPlugin* const sweep = find(sweepPlugin);
+        ASSERT_NE(sweep, nullptr);
+        EXPECT_LE(modValue(sweep, "brand").size(), 11u);
+        EXPECT_LE(modValue(sweep, "label").size(), 16u);
+    }
+    EXPECT_NE(modValue(find(sweepUri), "label"), modValue(find(sweepCvUri), "label"));
 
     for (const char* const sweepPlugin : {sweepUri, sweepCvUri}) {
         SCOPED_TRACE(sweepPlugin);
