@@ -3,6 +3,7 @@
 
 // The LV2 binding: descriptor, instance set-up from the host's features and
 // options, port connection, the run cycle and the options interface.
+#include "lv2/Lv2Binding.hpp"
 #include "lv2/Lv2Instance.hpp"
 
 #include "dsp/simd/FloatingPointMode.hpp"
@@ -352,8 +353,7 @@ Lv2Instance::~Lv2Instance()
     delete[] fLastValues;
 }
 
-// Discovery class; allocates nothing.
-LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index)
+const LV2_Descriptor& Lv2Binding::phaserDescriptor() noexcept
 {
-    return index == 0 ? &descriptor : nullptr;
+    return descriptor;
 }
