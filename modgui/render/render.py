@@ -23,7 +23,8 @@ lacks fails the render. --update copies the screenshots and thumbnails into
 the GUI bundles' sources under SOURCE/modgui/ and the screenshots into
 SOURCE/docs/modgui/. OUT/done lists the pedals once all are drawn.
 
-Exits 77, naming it, when node, mustache.js or Chromium is missing."""
+Exits 77 (a skip), naming the package, when node, mustache.js or Chromium is
+missing; fails instead when VORNA_NO_SKIP is set."""
 import argparse
 import json
 import http.server
@@ -50,6 +51,16 @@ def fail(message, status=1):
     sys.exit(status)
 
 
+def skip(missing, package):
+    # As tests/support/skip.sh: one line naming the package, and a failure
+    # instead under VORNA_NO_SKIP, which CI sets.
+    if os.environ.get("VORNA_NO_SKIP"):
+        fail("would skip, and VORNA_NO_SKIP is set: " + missing + " is missing (Debian package " + package + ")")
+    print("skipped: " + missing + " is missing (Debian package " + package
+          + "; scripts/install-deps --modgui installs it, as make test does)")
+    sys.exit(77)
+
+
 def clean_env(**extra):
     # The sanitized build preloads its runtime into everything a test starts;
     # node and Chromium are not ours and must start without it.
@@ -61,12 +72,12 @@ def clean_env(**extra):
 def find_node():
     node = shutil.which("node") or shutil.which("nodejs")
     if node is None:
-        fail("skipped: node is missing (scripts/install-deps --modgui installs nodejs)", 77)
+        skip("node", "nodejs")
     node_path = ":".join(NODE_PATHS + [p for p in os.environ.get("NODE_PATH", "").split(":") if p])
     probe = subprocess.run([node, "-e", "require.resolve('mustache')"], env=clean_env(NODE_PATH=node_path),
                            capture_output=True)
     if probe.returncode != 0:
-        fail("skipped: mustache.js is missing (scripts/install-deps --modgui installs node-mustache)", 77)
+        skip("mustache.js", "node-mustache")
     return node, node_path
 
 
@@ -74,7 +85,7 @@ def find_chromium():
     for name in ("chromium", "chromium-browser"):
         if shutil.which(name):
             return shutil.which(name)
-    fail("skipped: Chromium is missing (scripts/install-deps --modgui installs chromium)", 77)
+    skip("Chromium", "chromium")
 
 
 def run(command, what, **kwargs):

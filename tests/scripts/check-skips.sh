@@ -18,7 +18,7 @@ fail() {
 }
 
 # Every program of the PATH but the ones taken away.
-taken="ardour7-lua lv2file sox lv2_validate sord_validate jackd jalv appstreamcli reuse"
+taken="ardour7-lua lv2file sox lv2_validate sord_validate jackd jalv appstreamcli reuse chromium"
 mkdir "$tmp/bin"
 IFS=:
 for dir in $PATH; do
@@ -43,7 +43,8 @@ sweep.validate|lv2-dev|tests/sweep/validate.sh $build/vorna-sweep.lv2/manifest.t
 jack.jalv_matches_lv2file|jackd2|tests/jack/check-jalv.sh $src $build
 recipes.lv2file|sox|tests/recipes/check-file-recipes.sh $src $build /bin/true lv2file
 packaging.metainfo|appstream|tests/packaging/check-metainfo.sh $src 0
-packaging.reuse|reuse|tests/packaging/check-reuse.sh $src"
+packaging.reuse|reuse|tests/packaging/check-reuse.sh $src
+modgui.render|chromium|tests/modgui/render.sh $src $build/modgui/render/vorna-modgui-data $build $tmp/render"
 
 printf '%s\n' "$cases" | while IFS='|' read -r test package command; do
     for switch in "" 1; do
