@@ -124,6 +124,42 @@ struct Event
     Position position;
 };
 
+// Audio class, no allocation: appends to the sequence that `forge` writes a
+// position at frame `at`, its URIDs from `map`. `object` is the caller's, not a
+// local: GCC for 32-bit Arm takes the forge keeping a local frame's address
+// until the pop for a dangling pointer.
+inline void forgePosition(LV2_Atom_Forge& forge, LV2_Atom_Forge_Frame& object,
+                          TestHost::UridMap& map, int64_t at, const Position& p)
+{
+    const auto urid = [&map](const char* uri) { return map.urid(uri); };
+    lv2_atom_forge_frame_time(&forge, at);
+    lv2_atom_forge_object(&forge, &object, 0, urid(LV2_TIME__Position));
+    if (p.frame)
+        lv2_atom_forge_key(&forge, urid(LV2_TIME__frame)), lv2_atom_forge_long(&forge, *p.frame);
+    if (p.speed)
+        lv2_atom_forge_key(&forge, urid(LV2_TIME__speed)), lv2_atom_forge_float(&forge, *p.speed);
+    if (p.bar)
+        lv2_atom_forge_key(&forge, urid(LV2_TIME__bar)), lv2_atom_forge_long(&forge, *p.bar);
+    if (p.barBeat)
+        lv2_atom_forge_key(&forge, urid(LV2_TIME__barBeat)),
+            lv2_atom_forge_float(&forge, *p.barBeat);
+    if (p.beat)
+        lv2_atom_forge_key(&forge, urid(LV2_TIME__beat)), lv2_atom_forge_double(&forge, *p.beat);
+    if (p.beatsPerBar)
+        lv2_atom_forge_key(&forge, urid(LV2_TIME__beatsPerBar)),
+            lv2_atom_forge_float(&forge, *p.beatsPerBar);
+    if (p.bpm)
+        lv2_atom_forge_key(&forge, urid(LV2_TIME__beatsPerMinute)),
+            lv2_atom_forge_float(&forge, *p.bpm);
+    if (p.beatUnit)
+        lv2_atom_forge_key(&forge, urid(LV2_TIME__beatUnit)),
+            lv2_atom_forge_int(&forge, *p.beatUnit);
+    if (p.ticksPerBeat)
+        lv2_atom_forge_key(&forge, urid(ticksPerBeatUri)),
+            lv2_atom_forge_double(&forge, *p.ticksPerBeat);
+    lv2_atom_forge_pop(&forge, &object);
+}
+
 class Instance
 {
 public:
@@ -182,38 +218,7 @@ public:
     }
 
     // Audio class, no allocation: appends a position at frame `at` of the next block.
-    void addPosition(int64_t at, const Position& p)
-    {
-        lv2_atom_forge_frame_time(&fForge, at);
-        lv2_atom_forge_object(&fForge, &fObject, 0, urid(LV2_TIME__Position));
-        if (p.frame)
-            lv2_atom_forge_key(&fForge, urid(LV2_TIME__frame)),
-                lv2_atom_forge_long(&fForge, *p.frame);
-        if (p.speed)
-            lv2_atom_forge_key(&fForge, urid(LV2_TIME__speed)),
-                lv2_atom_forge_float(&fForge, *p.speed);
-        if (p.bar)
-            lv2_atom_forge_key(&fForge, urid(LV2_TIME__bar)), lv2_atom_forge_long(&fForge, *p.bar);
-        if (p.barBeat)
-            lv2_atom_forge_key(&fForge, urid(LV2_TIME__barBeat)),
-                lv2_atom_forge_float(&fForge, *p.barBeat);
-        if (p.beat)
-            lv2_atom_forge_key(&fForge, urid(LV2_TIME__beat)),
-                lv2_atom_forge_double(&fForge, *p.beat);
-        if (p.beatsPerBar)
-            lv2_atom_forge_key(&fForge, urid(LV2_TIME__beatsPerBar)),
-                lv2_atom_forge_float(&fForge, *p.beatsPerBar);
-        if (p.bpm)
-            lv2_atom_forge_key(&fForge, urid(LV2_TIME__beatsPerMinute)),
-                lv2_atom_forge_float(&fForge, *p.bpm);
-        if (p.beatUnit)
-            lv2_atom_forge_key(&fForge, urid(LV2_TIME__beatUnit)),
-                lv2_atom_forge_int(&fForge, *p.beatUnit);
-        if (p.ticksPerBeat)
-            lv2_atom_forge_key(&fForge, urid(ticksPerBeatUri)),
-                lv2_atom_forge_double(&fForge, *p.ticksPerBeat);
-        lv2_atom_forge_pop(&fForge, &fObject);
-    }
+    void addPosition(int64_t at, const Position& p) { forgePosition(fForge, fObject, fMap, at, p); }
 
     // Audio class, no allocation: runs one block, then empties the sequence
     // (a host hands over a fresh one every block).
@@ -266,9 +271,7 @@ private:
     std::vector<uint64_t> fSequence; // 64-bit aligned, as LV2 asks
     LV2_Atom_Forge fForge;
     LV2_Atom_Forge_Frame fFrame;
-    // A member, not a local: GCC for 32-bit Arm takes the forge keeping a local
-    // frame's address until the pop for a dangling pointer.
-    LV2_Atom_Forge_Frame fObject;
+    LV2_Atom_Forge_Frame fObject; // forgePosition's
     float fControls[7];
 };
 
