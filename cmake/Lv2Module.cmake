@@ -62,24 +62,35 @@ endfunction()
 
 #   vorna_add_lv2_data_bundle(
 #       BUNDLE vorna-sweep-presets.lv2   the bundle folder, in the build folder and installed
-#       SOURCE_DIR sweep                 where its files are, relative to the caller's folder
-#       TURTLE manifest.ttl ...)         its files, copied as they are
+#       [SOURCE_DIR phaser               where its own files are, relative to the caller's folder
+#        TURTLE manifest.ttl ...]        its own files, copied as they are
+#       [GENERATED manifest.ttl ...])    its files that the caller writes into the bundle folder
 #
 # A bundle without a module, such as a preset bundle: its files are copied into
 # ${CMAKE_BINARY_DIR}/BUNDLE when the build folder is configured (again whenever
-# one of them changes), so that hosts find it there beside the plugins' bundles,
-# and install into ${LV2_INSTALL_DIR}/BUNDLE.
+# one of them changes), or written there by the caller then, so that hosts find
+# it there beside the plugins' bundles, and install into ${LV2_INSTALL_DIR}/BUNDLE.
 function(vorna_add_lv2_data_bundle)
-    cmake_parse_arguments(PARSE_ARGV 0 arg "" "BUNDLE;SOURCE_DIR" "TURTLE")
-    foreach(required BUNDLE SOURCE_DIR TURTLE)
-        if(NOT arg_${required})
-            message(FATAL_ERROR "vorna_add_lv2_data_bundle: ${required} is missing")
-        endif()
-    endforeach()
+    cmake_parse_arguments(PARSE_ARGV 0 arg "" "BUNDLE;SOURCE_DIR" "TURTLE;GENERATED")
+    if(NOT arg_BUNDLE)
+        message(FATAL_ERROR "vorna_add_lv2_data_bundle: BUNDLE is missing")
+    endif()
+    if(NOT arg_TURTLE AND NOT arg_GENERATED)
+        message(FATAL_ERROR "vorna_add_lv2_data_bundle(${arg_BUNDLE}): no TURTLE, no GENERATED file")
+    endif()
+    if(arg_TURTLE AND NOT arg_SOURCE_DIR)
+        message(FATAL_ERROR "vorna_add_lv2_data_bundle(${arg_BUNDLE}): SOURCE_DIR is missing")
+    endif()
     set(bundle_dir ${CMAKE_BINARY_DIR}/${arg_BUNDLE})
     set(files "")
     foreach(ttl IN LISTS arg_TURTLE)
         configure_file(${arg_SOURCE_DIR}/${ttl} ${bundle_dir}/${ttl} COPYONLY)
+        list(APPEND files ${bundle_dir}/${ttl})
+    endforeach()
+    foreach(ttl IN LISTS arg_GENERATED)
+        if(NOT EXISTS ${bundle_dir}/${ttl})
+            message(FATAL_ERROR "vorna_add_lv2_data_bundle(${arg_BUNDLE}): nothing wrote ${ttl}")
+        endif()
         list(APPEND files ${bundle_dir}/${ttl})
     endforeach()
     install(FILES ${files} DESTINATION ${LV2_INSTALL_DIR}/${arg_BUNDLE})
