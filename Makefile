@@ -34,12 +34,9 @@ FUZZ_BUILD   ?= build-fuzz
 FUZZ_SECONDS ?= 60
 SWEEP_FUZZ_SECONDS ?= 30
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
-BUNDLE   := vorna-phaser-stereo-ext.lv2
-SWEEP_BUNDLE := vorna-sweep.lv2
-# The factory presets and the MOD pedals, in bundles of their own beside the plugins'.
-PRESET_BUNDLES := vorna-phaser-stereo-ext-presets.lv2 vorna-sweep-presets.lv2
-GUI_BUNDLES := vorna-phaser-stereo-ext-modgui.lv2 vorna-sweep-modgui.lv2
-ALL_BUNDLES := $(BUNDLE) $(SWEEP_BUNDLE) $(PRESET_BUNDLES) $(GUI_BUNDLES)
+# Which bundles there are, the CMake files alone say: the uninstall targets
+# ask the build folder's install rules (scripts/install-bundles --list).
+BUNDLES_OF_BUILD = $(shell scripts/install-bundles --list $(BUILD))
 # cmake --build runs make again inside this one, which would print an
 # Entering/Leaving directory pair for every step.
 MAKEFLAGS += --no-print-directory
@@ -172,12 +169,14 @@ install-user: build
 	@scripts/install-tools $(BUILD) $(USERBIN) $(USERCONFIG)
 
 uninstall:
-	rm -rf $(addprefix $(DESTDIR)$(LV2DIR)/,$(ALL_BUNDLES))
+	@scripts/install-bundles --list $(BUILD) >/dev/null
+	rm -rf $(addprefix $(DESTDIR)$(LV2DIR)/,$(BUNDLES_OF_BUILD))
 	rm -f $(DESTDIR)$(BINDIR)/vorna-sweep $(DESTDIR)$(ARDOURDATA)/ardour7/scripts/$(ARDOUR_SCRIPT) \
 		$(DESTDIR)$(ARDOURDATA)/ardour8/scripts/$(ARDOUR_SCRIPT)
 
 uninstall-user:
-	rm -rf $(addprefix $(USERLV2)/,$(ALL_BUNDLES))
+	@scripts/install-bundles --list $(BUILD) >/dev/null
+	rm -rf $(addprefix $(USERLV2)/,$(BUNDLES_OF_BUILD))
 	rm -f $(USERBIN)/vorna-sweep $(USERCONFIG)/ardour7/scripts/$(ARDOUR_SCRIPT) \
 		$(USERCONFIG)/ardour8/scripts/$(ARDOUR_SCRIPT)
 
