@@ -151,11 +151,13 @@ dist:
 	@$(DEPS_CMD) --dist
 	@JOBS=$(JOBS) scripts/dist $(DIST) $(DIST_ARCHS)
 
-# Then make dist itself in a clone of HEAD (x86_64 alone), and the Debian
+# Then make dist itself in a clone of HEAD (x86_64 alone), the Debian watch
+# file through uscan against a release page on 127.0.0.1, and the Debian
 # package built from the source tarball in a Debian 12 root.
 dist-test: dist-bundles
 	@tests/dist/check-bundles.sh $(DIST) $(DIST_ARCHS)
 	@JOBS=$(JOBS) tests/dist/check-release.sh
+	@tests/dist/check-watch.sh
 	@JOBS=$(JOBS) tests/dist/check-debian.sh
 
 # The bundles side by side, the phaser's, Vorna sweep's, their presets' and their
