@@ -14,13 +14,17 @@ PREFIX   ?= /usr/local
 DESTDIR  ?=
 LV2DIR   ?= $(PREFIX)/lib/lv2
 USERLV2  ?= $(HOME)/.lv2
-# vorna-sweep goes into BINDIR, the Ardour script into ARDOURDATA/ardour7/scripts
-# and ardour8/scripts (Ardour's data folder: Debian's Ardour reads only
-# /usr/share/ardour7, so PREFIX=/usr); install-user puts them into ~/.local/bin
-# and the users' Ardour configuration folders (~/.config/ardour7/scripts ...).
+# vorna-sweep goes into BINDIR, its man page into MANDIR/man1, the Ardour script
+# into ARDOURDATA/ardour7/scripts and ardour8/scripts (Ardour's data folder:
+# Debian's Ardour reads only /usr/share/ardour7, so PREFIX=/usr); install-user
+# puts them into ~/.local/bin, ~/.local/share/man (where man looks for the
+# programs of ~/.local/bin) and the users' Ardour configuration folders
+# (~/.config/ardour7/scripts ...).
 BINDIR   ?= $(PREFIX)/bin
+MANDIR   ?= $(PREFIX)/share/man
 ARDOURDATA ?= $(PREFIX)/share
 USERBIN  ?= $(HOME)/.local/bin
+USERMAN  ?= $(HOME)/.local/share/man
 USERCONFIG ?= $(or $(XDG_CONFIG_HOME),$(HOME)/.config)
 ARDOUR_SCRIPT := vorna_phaser_tempo_sweep.lua
 # SANITIZE=1: the same targets, built with ASan and UBSan in a folder of their own.
@@ -162,25 +166,27 @@ dist-test: dist-bundles
 
 # The bundles side by side, the phaser's, Vorna sweep's, their presets' and their
 # MOD pedals': what the build's install rules install (scripts/install-bundles),
-# into LV2DIR under DESTDIR; then vorna-sweep and the Ardour script
-# (scripts/install-tools).
+# into LV2DIR under DESTDIR; then vorna-sweep, its man page and the Ardour
+# script (scripts/install-tools).
 # Nothing is built here, so that an install as root leaves the build alone.
 install:
 	@scripts/install-bundles $(BUILD) $(DESTDIR)$(LV2DIR)
-	@scripts/install-tools $(BUILD) $(DESTDIR)$(BINDIR) $(DESTDIR)$(ARDOURDATA)
+	@scripts/install-tools $(BUILD) $(DESTDIR)$(BINDIR) $(DESTDIR)$(ARDOURDATA) $(DESTDIR)$(MANDIR)
 
 install-user: build
 	@scripts/install-bundles $(BUILD) $(USERLV2)
-	@scripts/install-tools $(BUILD) $(USERBIN) $(USERCONFIG)
+	@scripts/install-tools $(BUILD) $(USERBIN) $(USERCONFIG) $(USERMAN)
 
 uninstall:
 	rm -rf $(addprefix $(DESTDIR)$(LV2DIR)/,$(ALL_BUNDLES))
-	rm -f $(DESTDIR)$(BINDIR)/vorna-sweep $(DESTDIR)$(ARDOURDATA)/ardour7/scripts/$(ARDOUR_SCRIPT) \
+	rm -f $(DESTDIR)$(BINDIR)/vorna-sweep $(DESTDIR)$(MANDIR)/man1/vorna-sweep.1 \
+		$(DESTDIR)$(ARDOURDATA)/ardour7/scripts/$(ARDOUR_SCRIPT) \
 		$(DESTDIR)$(ARDOURDATA)/ardour8/scripts/$(ARDOUR_SCRIPT)
 
 uninstall-user:
 	rm -rf $(addprefix $(USERLV2)/,$(ALL_BUNDLES))
-	rm -f $(USERBIN)/vorna-sweep $(USERCONFIG)/ardour7/scripts/$(ARDOUR_SCRIPT) \
+	rm -f $(USERBIN)/vorna-sweep $(USERMAN)/man1/vorna-sweep.1 \
+		$(USERCONFIG)/ardour7/scripts/$(ARDOUR_SCRIPT) \
 		$(USERCONFIG)/ardour8/scripts/$(ARDOUR_SCRIPT)
 
 clean:
