@@ -14,13 +14,17 @@ PREFIX   ?= /usr/local
 DESTDIR  ?=
 LV2DIR   ?= $(PREFIX)/lib/lv2
 USERLV2  ?= $(HOME)/.lv2
-# vorna-sweep goes into BINDIR, the Ardour script into ARDOURDATA/ardour7/scripts
-# and ardour8/scripts (Ardour's data folder: Debian's Ardour reads only
-# /usr/share/ardour7, so PREFIX=/usr); install-user puts them into ~/.local/bin
-# and the users' Ardour configuration folders (~/.config/ardour7/scripts ...).
+# vorna-sweep goes into BINDIR, its man page into MANDIR/man1, the Ardour script
+# into ARDOURDATA/ardour7/scripts and ardour8/scripts (Ardour's data folder:
+# Debian's Ardour reads only /usr/share/ardour7, so PREFIX=/usr); install-user
+# puts them into ~/.local/bin, ~/.local/share/man (where man looks for the
+# programs of ~/.local/bin) and the users' Ardour configuration folders
+# (~/.config/ardour7/scripts ...).
 BINDIR   ?= $(PREFIX)/bin
+MANDIR   ?= $(PREFIX)/share/man
 ARDOURDATA ?= $(PREFIX)/share
 USERBIN  ?= $(HOME)/.local/bin
+USERMAN  ?= $(HOME)/.local/share/man
 USERCONFIG ?= $(or $(XDG_CONFIG_HOME),$(HOME)/.config)
 ARDOUR_SCRIPT := vorna_phaser_tempo_sweep.lua
 # SANITIZE=1: the same targets, built with ASan and UBSan in a folder of their own.
@@ -148,36 +152,40 @@ dist:
 	@$(DEPS_CMD) --dist
 	@JOBS=$(JOBS) scripts/dist $(DIST) $(DIST_ARCHS)
 
-# Then make dist itself in a clone of HEAD (x86_64 alone), and the Debian
+# Then make dist itself in a clone of HEAD (x86_64 alone), the Debian watch
+# file through uscan against a release page on 127.0.0.1, and the Debian
 # package built from the source tarball in a Debian 12 root.
 dist-test: dist-bundles
 	@tests/dist/check-bundles.sh $(DIST) $(DIST_ARCHS)
 	@JOBS=$(JOBS) tests/dist/check-release.sh
+	@tests/dist/check-watch.sh
 	@JOBS=$(JOBS) tests/dist/check-debian.sh
 
 # The bundles side by side, the phaser's, Vorna sweep's, their presets' and their
 # MOD pedals': what the build's install rules install (scripts/install-bundles),
-# into LV2DIR under DESTDIR; then vorna-sweep and the Ardour script
-# (scripts/install-tools).
+# into LV2DIR under DESTDIR; then vorna-sweep, its man page and the Ardour
+# script (scripts/install-tools).
 # Nothing is built here, so that an install as root leaves the build alone.
 install:
 	@scripts/install-bundles $(BUILD) $(DESTDIR)$(LV2DIR)
-	@scripts/install-tools $(BUILD) $(DESTDIR)$(BINDIR) $(DESTDIR)$(ARDOURDATA)
+	@scripts/install-tools $(BUILD) $(DESTDIR)$(BINDIR) $(DESTDIR)$(ARDOURDATA) $(DESTDIR)$(MANDIR)
 
 install-user: build
 	@scripts/install-bundles $(BUILD) $(USERLV2)
-	@scripts/install-tools $(BUILD) $(USERBIN) $(USERCONFIG)
+	@scripts/install-tools $(BUILD) $(USERBIN) $(USERCONFIG) $(USERMAN)
 
 uninstall:
 	@scripts/install-bundles --list $(BUILD) >/dev/null
 	rm -rf $(addprefix $(DESTDIR)$(LV2DIR)/,$(BUNDLES_OF_BUILD))
-	rm -f $(DESTDIR)$(BINDIR)/vorna-sweep $(DESTDIR)$(ARDOURDATA)/ardour7/scripts/$(ARDOUR_SCRIPT) \
+	rm -f $(DESTDIR)$(BINDIR)/vorna-sweep $(DESTDIR)$(MANDIR)/man1/vorna-sweep.1 \
+		$(DESTDIR)$(ARDOURDATA)/ardour7/scripts/$(ARDOUR_SCRIPT) \
 		$(DESTDIR)$(ARDOURDATA)/ardour8/scripts/$(ARDOUR_SCRIPT)
 
 uninstall-user:
 	@scripts/install-bundles --list $(BUILD) >/dev/null
 	rm -rf $(addprefix $(USERLV2)/,$(BUNDLES_OF_BUILD))
-	rm -f $(USERBIN)/vorna-sweep $(USERCONFIG)/ardour7/scripts/$(ARDOUR_SCRIPT) \
+	rm -f $(USERBIN)/vorna-sweep $(USERMAN)/man1/vorna-sweep.1 \
+		$(USERCONFIG)/ardour7/scripts/$(ARDOUR_SCRIPT) \
 		$(USERCONFIG)/ardour8/scripts/$(ARDOUR_SCRIPT)
 
 clean:

@@ -6,9 +6,11 @@
 # from the release's source tarball (scripts/dist-source of HEAD), in a clean
 # Debian 12 root with the Build-Depends of its control file installed there by
 # apt. The build's compile lines carry the hardening flags once each; lintian
-# finds no error and no warning but the ones an initial upload cannot avoid;
-# installed in the root, every plugin and preset of the package's bundles is
-# what lilv finds there. Then it cross-builds the package for arm64 there.
+# finds no error and no warning but the ones an initial upload cannot avoid, and
+# the package's overrides hold; the package holds vorna-sweep and its man page;
+# its autopkgtest passes, run by autopkgtest in the root: lilv finds every
+# plugin and preset of the package's bundles. Then it cross-builds the package
+# for arm64 there.
 #   tests/dist/check-debian.sh
 #   VORNA_ROOTS     the cache of roots (default ${XDG_CACHE_HOME:-~/.cache}/vorna/roots)
 #   VORNA_MIRROR    a Debian mirror to use instead of the apt sources' one
@@ -30,9 +32,11 @@ jobs=${JOBS:-4}
 # What lintian may say about an initial upload of a package that is not in
 # Debian: there is no ITP bug for its changelog to close.
 allowed_tags="initial-upload-closes-no-bugs"
-# Information tags that still fail the test: what a packager needs to follow
-# releases.
-failing_info_tags="debian-watch-file-is-missing"
+# Information and pedantic tags that still fail the test: what a packager needs
+# to follow releases, the tags that the MOD pedals' files in /usr/lib/lv2 meet
+# unless the package's overrides hold, and overrides that no longer match.
+failing_info_tags="debian-watch-file-is-missing unused-override"
+failing_info_tags="$failing_info_tags package-contains-documentation-outside-usr-share-doc image-file-in-usr-lib"
 
 fail() {
     echo "check-debian: $*" >&2
@@ -122,15 +126,15 @@ grep -q -e "-D_FORTIFY_SOURCE=2" "$work/build.log" || fail "no compile line of t
 
 changes=/build/vorna-phaser-stereo-ext_${deb_version}_$arch.changes
 # Every tag counts here, so lintian itself fails only when it cannot run.
-in_root "lintian --fail-on none --display-level '>=info' $changes" >"$work/lintian.log" 2>&1 || {
+in_root "lintian --fail-on none --display-level '>=pedantic' $changes" >"$work/lintian.log" 2>&1 || {
     cat "$work/lintian.log" >&2
     fail "lintian does not run"
 }
-unexpected=$(grep -E '^[EWI]: ' "$work/lintian.log" | while read -r line; do
+unexpected=$(grep -E '^[EWIP]: ' "$work/lintian.log" | while read -r line; do
     # "W: PACKAGE: TAG ..." or "W: PACKAGE source: TAG ...".
-    tag=$(echo "$line" | sed 's/^[EWI]: [^:]*: //' | awk '{ print $1 }')
+    tag=$(echo "$line" | sed 's/^[EWIP]: [^:]*: //' | awk '{ print $1 }')
     case ${line%%:*} in
-        I) case " $failing_info_tags " in *" $tag "*) echo "$line" ;; esac ;;
+        I | P) case " $failing_info_tags " in *" $tag "*) echo "$line" ;; esac ;;
         *) case " $allowed_tags " in *" $tag "*) ;; *) echo "$line" ;; esac ;;
     esac
 done)
@@ -139,35 +143,35 @@ $unexpected"
 echo "check-debian: lintian: $(grep -c -E '^[EW]: ' "$work/lintian.log") expected tags ($allowed_tags)"
 
 deb=/build/vorna-phaser-stereo-ext_${deb_version}_$arch.deb
-in_root "apt-get install -y -q --no-install-recommends $deb lilv-utils sordi" >"$work/install.log" 2>&1 || {
+# vorna-sweep and its man page are in the package, and it is this version.
+contents=$(dpkg-deb -c "$sysroot$deb")
+for file in ./usr/bin/vorna-sweep ./usr/share/man/man1/vorna-sweep.1.gz; do
+    echo "$contents" | grep -q " $file\$" || fail "the package holds no ${file#.}"
+done
+
+# The package's autopkgtest (debian/tests/control), run by autopkgtest on this
+# root as its testbed (null virtualisation), with the package built above: it
+# installs the package and the test's Depends, and runs debian/tests/lilv, which
+# has lilv find every plugin and preset that the package's Turtle files declare.
+in_root "apt-get install -y -q --no-install-recommends autopkgtest" >"$work/autopkgtest-install.log" 2>&1 || {
     keep_debs
-    tail -n 30 "$work/install.log" >&2
-    fail "the package does not install"
+    tail -n 30 "$work/autopkgtest-install.log" >&2
+    fail "autopkgtest does not install"
 }
+# It exits 8 where every test that passed is superficial, as this one is.
+status=0
+in_root "cd /build && autopkgtest --output-dir /build/autopkgtest --no-built-binaries $deb $src -- null" \
+    >"$work/autopkgtest.log" 2>&1 || status=$?
 keep_debs
-# Every plugin and preset the package's Turtle files declare, with each preset's
-# plugin and label, from the files themselves (sordi writes them as N-Triples).
-in_root "dpkg -L vorna-phaser-stereo-ext | grep '\.ttl\$' | while read -r f; do sordi -i turtle -o ntriples \"\$f\" || exit 1; done" \
-    >"$work/triples" || fail "sordi cannot read the package's Turtle files"
-type='<http://www.w3.org/1999/02/22-rdf-syntax-ns#type>'
-plugins=$(awk -v t="$type" '$2 == t && $3 == "<http://lv2plug.in/ns/lv2core#Plugin>" { print $1 }' "$work/triples" |
-    tr -d '<>' | sort -u)
-[ -n "$plugins" ] || fail "the package's Turtle declares no plugin"
-found=$(in_root "lv2ls" | sort -u)
-for plugin in $plugins; do
-    echo "$found" | grep -q -x -F "$plugin" || fail "lilv in the root does not find $plugin; it finds:
-$found"
-done
-presets=$(awk -v t="$type" '$2 == t && $3 == "<http://lv2plug.in/ns/ext/presets#Preset>" { print $1 }' "$work/triples" | sort -u)
-for preset in $presets; do
-    plugin=$(awk -v s="$preset" '$1 == s && $2 == "<http://lv2plug.in/ns/lv2core#appliesTo>" { print $3; exit }' "$work/triples" | tr -d '<>')
-    label=$(grep -F "$preset <http://www.w3.org/2000/01/rdf-schema#label> " "$work/triples" | head -n 1 |
-        sed 's/^[^"]*"\(.*\)"[^"]*$/\1/')
-    [ -n "$plugin" ] || fail "preset $preset applies to no plugin"
-    in_root "lv2info '$plugin'" | sed -n '/^\tPresets:/,/^\t[A-Z]/p' | grep -q -F "${label:-$preset}" ||
-        fail "lilv in the root does not find preset ${label:-$preset} ($preset) of $plugin"
-done
-echo "check-debian: $(basename "$deb") installs; lilv finds its $(echo "$plugins" | wc -l) plugins and $(echo "$presets" | grep -c .) presets"
+summary=$(cat "$sysroot/build/autopkgtest/summary" 2>/dev/null || true)
+case $status in 0 | 8) ;; *) summary="" ;; esac
+if ! echo "$summary" | grep -q '^lilv  *PASS' || echo "$summary" | grep -v -q '  *PASS'; then
+    tail -n 40 "$work/autopkgtest.log" >&2
+    fail "the package's autopkgtest fails (autopkgtest exits $status)"
+fi
+version_line=$(in_root "vorna-sweep --version") || fail "the installed vorna-sweep does not run"
+[ "$version_line" = "vorna-sweep $version" ] || fail "the installed vorna-sweep --version says '$version_line', not 'vorna-sweep $version'"
+echo "check-debian: $(basename "$deb") installs; its autopkgtest: $(grep -m 1 '^lilv: ' "$work/autopkgtest.log" || echo lilv PASS)"
 
 # The same source built for 64-bit Arm, as a packager cross-builds it: the cross
 # compiler, qemu-user (for vorna-ttlgen), the arm64 Build-Depends in the root and
@@ -194,12 +198,13 @@ cross_deb=$sysroot/build/vorna-phaser-stereo-ext_${deb_version}_arm64.deb
 mkdir "$work/native" "$work/arm64"
 dpkg-deb -x "$sysroot$deb" "$work/native"
 dpkg-deb -x "$cross_deb" "$work/arm64"
-for so in "$work/arm64"/usr/lib/lv2/*/*.so; do
+for so in "$work/arm64"/usr/lib/lv2/*/*.so "$work/arm64/usr/bin/vorna-sweep"; do
     readelf -h "$so" | grep -q 'Machine: *AArch64' || fail "${so#"$work/arm64"} of the arm64 package is not for AArch64"
 done
-(cd "$work/native" && find . -name '*.ttl' | sort) >"$work/native.ttl"
-[ -s "$work/native.ttl" ] || fail "the package holds no Turtle file"
+# The Turtle files and the man page, written on the build machine, are the same.
+(cd "$work/native" && find . -name '*.ttl' -o -name '*.1.gz' | sort) >"$work/native.ttl"
+grep -q '\.ttl$' "$work/native.ttl" || fail "the package holds no Turtle file"
 while read -r ttl; do
     cmp "$work/native/$ttl" "$work/arm64/$ttl" || fail "the arm64 package's $ttl differs from the native one's"
 done <"$work/native.ttl"
-echo "check-debian: $(basename "$cross_deb") builds, with the native package's Turtle files"
+echo "check-debian: $(basename "$cross_deb") builds, with the native package's Turtle files and man page"

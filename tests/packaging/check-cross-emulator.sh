@@ -35,6 +35,8 @@ IFS=:
 for dir in $PATH; do
     [ -d "$dir" ] || continue
     for prog in "$dir"/*; do
+        # An empty folder (a fresh system's /usr/local/bin) leaves the glob as it is.
+        [ -e "$prog" ] || [ -L "$prog" ] || continue
         case ${prog##*/} in qemu-*) continue ;; esac
         [ -e "$tmp/bin/${prog##*/}" ] || ln -s "$prog" "$tmp/bin/${prog##*/}"
     done

@@ -62,12 +62,15 @@ where the build has:
 $built_presets"
 }
 
-# tools ROOT HOW: vorna-sweep in ROOT/bin, and the Ardour script where Ardour 7
-# and 8 read packaged scripts (Debian's Ardour 7.3: /usr/share/ardour7/scripts).
+# tools ROOT HOW: vorna-sweep in ROOT/bin with its man page in
+# ROOT/share/man/man1, and the Ardour script where Ardour 7 and 8 read packaged
+# scripts (Debian's Ardour 7.3: /usr/share/ardour7/scripts).
 tools() {
     if [ -x "$build/tools/sweep/vorna-sweep" ]; then
         cmp "$build/tools/sweep/vorna-sweep" "$1/bin/vorna-sweep" || fail "$2 installs no vorna-sweep into bin/"
         ${VORNA_EMULATOR:-} "$1/bin/vorna-sweep" --help >/dev/null || fail "the vorna-sweep $2 installs does not run"
+        cmp "$build/tools/sweep/vorna-sweep.1" "$1/share/man/man1/vorna-sweep.1" ||
+            fail "$2 installs no vorna-sweep.1 into share/man/man1/"
     fi
     for version in 7 8; do
         cmp "$src/ardour/vorna_phaser_tempo_sweep.lua" "$1/share/ardour$version/scripts/vorna_phaser_tempo_sweep.lua" ||

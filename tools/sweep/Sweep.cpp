@@ -3,6 +3,8 @@
 
 #include "tools/sweep/Sweep.hpp"
 
+#include "tools/sweep/UsageText.hpp"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -80,6 +82,10 @@ std::string parseArguments(const std::vector<std::string>& args, Options& option
         std::string arg = args[i];
         if (arg == "-h" || arg == "--help") {
             options.help = true;
+            return "";
+        }
+        if (arg == "--version") {
+            options.version = true;
             return "";
         }
         if (arg.size() < 2 || arg[0] != '-') {
@@ -225,40 +231,7 @@ uint64_t outputFrames(const Options& options)
 
 std::string usage()
 {
-    return "Usage: vorna-sweep [OPTIONS] OUTPUT.wav\n"
-           "\n"
-           "Writes a sweep-position signal (mono, 32-bit float WAV) for the third input of\n"
-           "the Vorna phaser stereo ext plugin. One sweep cycle is one unit, 0 to 1.\n"
-           "\n"
-           "Options:\n"
-           "  --shape NAME        ramp-up (default), ramp-down, triangle or sine.\n"
-           "                      ramp-up runs the phaser's own sweep once per cycle;\n"
-           "                      triangle and sine go up and back, so the notches run\n"
-           "                      through the sweep and then retrace it.\n"
-           "  --rate HZ           cycles per second (default 0.5)\n"
-           "  --tempo BPM         sync to a tempo instead of --rate ...\n"
-           "  --beats N           ... with N beats per cycle (default 4)\n"
-           "  --phase CYCLES      start offset in cycles, e.g. 0.25 (default 0)\n"
-           "  --centre PERCENT    middle of the notches' travel in the phaser's range,\n"
-           "                      0 (its bottom) to 100 (its top), on a scale of pitch\n"
-           "                      (default 50)\n"
-           "  --depth PERCENT     how much of the range the notches travel around the\n"
-           "                      centre, cut at its ends (default 100: all of it;\n"
-           "                      0 holds them at the centre)\n"
-           "  --length SECONDS    length of the file (default 10)\n"
-           "  --sample-rate HZ    sample rate of the file (default 48000); use the\n"
-           "                      session's rate\n"
-           "  --like FILE         the sample rate and the length of FILE (any sound\n"
-           "                      file), instead of --sample-rate and --length\n"
-           "  -h, --help          show this text\n"
-           "\n"
-           "Options also take the form --name=value.\n"
-           "\n"
-           "Examples:\n"
-           "  vorna-sweep --rate 0.25 --length 60 sweep.wav\n"
-           "  vorna-sweep --tempo 120 --beats 8 --shape triangle --length 32 sweep.wav\n"
-           "  vorna-sweep --rate 0.2 --centre 30 --depth 40 sweep.wav\n"
-           "  vorna-sweep --like input.wav --rate 0.25 sweep.wav\n";
+    return usageText;
 }
 
 } // namespace VornaSweep

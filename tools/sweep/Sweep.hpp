@@ -37,6 +37,7 @@ struct Options
     double lengthSeconds = 10.0;
     std::string outputPath;
     bool help = false;
+    bool version = false; // --version: print the project version
     // --like FILE: the sample rate and the length come from that file, which the
     // caller reads and hands to applyLike.
     std::string likePath;
@@ -63,7 +64,8 @@ uint64_t frameCount(double lengthSeconds, double sampleRate);
 // Name of a shape as the command line spells it. Any class; no allocation.
 const char* shapeName(Shape shape);
 
-// The --help text. Not a host call; allocates.
+// The --help text (usage.txt, which the man page is written from too). Not a
+// host call; allocates.
 std::string usage();
 
 } // namespace VornaSweep

@@ -5,6 +5,7 @@
 #include "tools/sweep/Sweep.hpp"
 #include "tools/sweep/WavFile.hpp"
 
+#include <VornaVersion.hpp>
 #include <sndfile.h>
 
 #include <algorithm>
@@ -86,7 +87,7 @@ int main(int argc, char** argv)
 {
     VornaSweep::Options options;
     std::string error = VornaSweep::parseArguments({argv + 1, argv + argc}, options);
-    if (error.empty() && !options.help && !options.likePath.empty())
+    if (error.empty() && !options.help && !options.version && !options.likePath.empty())
         error = readLike(options);
     if (!error.empty()) {
         std::fprintf(stderr, "vorna-sweep: %s\nTry 'vorna-sweep --help'.\n", error.c_str());
@@ -94,6 +95,10 @@ int main(int argc, char** argv)
     }
     if (options.help) {
         std::fputs(VornaSweep::usage().c_str(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::puts("vorna-sweep " VORNA_VERSION_STRING);
         return 0;
     }
     return writeFile(options);
