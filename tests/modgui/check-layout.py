@@ -24,7 +24,7 @@ import urllib.parse
 import xml.etree.ElementTree as ElementTree
 
 SOURCE, OUT = sys.argv[1:3]
-sys.path.insert(0, os.path.join(SOURCE, "modgui", "render"))
+sys.path.insert(0, os.path.join(SOURCE, "tools", "modgui-render"))
 import png  # noqa: E402
 
 ON_ROW = 3.0

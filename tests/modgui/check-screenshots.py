@@ -13,7 +13,7 @@ import os
 import sys
 
 SOURCE, OUT = sys.argv[1:3]
-sys.path.insert(0, os.path.join(SOURCE, "modgui", "render"))
+sys.path.insert(0, os.path.join(SOURCE, "tools", "modgui-render"))
 import png  # noqa: E402
 
 

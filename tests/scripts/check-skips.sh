@@ -44,7 +44,7 @@ jack.jalv_matches_lv2file|jackd2|tests/jack/check-jalv.sh $src $build
 recipes.lv2file|sox|tests/recipes/check-file-recipes.sh $src $build /bin/true lv2file
 packaging.metainfo|appstream|tests/packaging/check-metainfo.sh $src 0
 packaging.reuse|reuse|tests/packaging/check-reuse.sh $src
-modgui.render|chromium|tests/modgui/render.sh $src $build/modgui/render/vorna-modgui-data $build $tmp/render"
+modgui.render|chromium|tests/modgui/render.sh $src $build/tools/modgui-render/vorna-modgui-data $build $tmp/render"
 
 printf '%s\n' "$cases" | while IFS='|' read -r test package command; do
     for switch in "" 1; do
