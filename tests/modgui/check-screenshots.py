@@ -12,9 +12,9 @@ import json
 import os
 import sys
 
+import pictures
+
 SOURCE, OUT = sys.argv[1:3]
-sys.path.insert(0, os.path.join(SOURCE, "tools", "modgui-render"))
-import png  # noqa: E402
 
 
 def in_bundle(path):
@@ -32,21 +32,21 @@ for name in open(os.path.join(OUT, "done")).read().split():
         committed = [os.path.join(SOURCE, "modgui", in_bundle(gui[key]))]
         if key == "screenshot":
             committed.append(os.path.join(SOURCE, "docs", "modgui", os.path.basename(gui[key])))
-        drawn = png.read(fresh)
+        drawn = pictures.read(fresh)
         for path in committed:
             shown = os.path.relpath(path, SOURCE)
             if not os.path.isfile(path):
                 problems.append(shown + " is missing")
                 continue
-            picture = png.read(path)
-            if key == "thumbnail" and (picture[0] > 256 or picture[1] > 64):
-                problems.append("%s is %dx%d, more than 256x64" % (shown, picture[0], picture[1]))
+            picture = pictures.read(path)
+            if key == "thumbnail" and (picture.width > 256 or picture.height > 64):
+                problems.append("%s is %dx%d, more than 256x64" % ((shown,) + picture.size))
             try:
-                apart = png.pixels_apart(picture, drawn, 24)
+                apart = pictures.pixels_apart(picture, drawn, 24)
             except ValueError as error:
                 problems.append("%s: %s" % (shown, error))
                 continue
-            total = drawn[0] * drawn[1]
+            total = drawn.width * drawn.height
             print("%s: %d of %d pixels more than a few shades apart" % (shown, apart, total))
             if apart > total // 1000:
                 problems.append(shown + " is not what the pedal looks like now")
