@@ -20,8 +20,8 @@ A local server on 127.0.0.1 serves the page and each GUI's resources folder at
 /resources/, chosen by the ?uri= that mod-ui adds, so the pedal loads its
 pictures by the same addresses as in mod-ui; a request for a file the bundle
 lacks fails the render. --update copies the screenshots and thumbnails into
-the GUI bundles' sources under SOURCE/modgui/ and the screenshots into
-SOURCE/docs/modgui/. OUT/done lists the pedals once all are drawn.
+the GUI bundles' sources under SOURCE/modgui/, where the README shows them too.
+OUT/done lists the pedals once all are drawn.
 
 Exits 77 (a skip), naming the package, when Pillow (for the pictures), node,
 mustache.js or Chromium is missing; fails instead when VORNA_NO_SKIP is set."""
@@ -282,11 +282,6 @@ def main():
                 target = os.path.join(args.update, "modgui", gui["inBundle"][key])
                 shutil.copyfile(os.path.join(folder, os.path.basename(gui[key])), target)
                 print("render: " + os.path.relpath(target, args.update))
-            docs = os.path.join(args.update, "docs", "modgui")
-            os.makedirs(docs, exist_ok=True)
-            shutil.copyfile(os.path.join(folder, os.path.basename(gui["screenshot"])),
-                            os.path.join(docs, os.path.basename(gui["screenshot"])))
-            print("render: docs/modgui/" + os.path.basename(gui["screenshot"]))
 
     with open(os.path.join(out, "done"), "w") as f:
         f.write("".join(name + "\n" for _, name, _, _ in pedals))
