@@ -112,7 +112,7 @@ demo:
 
 # The MOD pedals' screenshots and thumbnails, drawn from this build's GUI
 # bundles by mustache.js and headless Chromium, into the bundles' sources under
-# modgui/ and the screenshots into docs/modgui/ (modgui/render/render.py).
+# modgui/, where the README shows them (tools/modgui-render/render.py).
 modgui:
 	$(call build_with,--modgui,-DBUILD_TESTING=ON)
 	@scripts/modgui $(BUILD)

@@ -25,68 +25,29 @@ if [ -n "${VORNA_EMULATOR:-}" ]; then
     echo "skipped under emulation ($VORNA_EMULATOR): the picture is checked natively"
     exit 77
 fi
+# Pillow decodes the pictures (python3-pil). Asked for before the processor,
+# whose skip is by design, so that a missing package is named on any processor.
+needs_python PIL
 for flag in avx2 fma; do
     grep -qw "$flag" /proc/cpuinfo 2>/dev/null ||
         { echo "skipped: the committed picture is the AVX2 + FMA kernel's, and this processor lacks $flag"; exit 77; }
 done
-needs python3
 
 # Both pictures decoded to colours; they must be the same size, and all but a
 # few pixels (0.1 %) within a few shades (24 of 255 per colour) of each other.
-if ! python3 - "$src/docs/demo-spectrogram.png" "$dir/spectrogram.png" <<'PY'; then
-import struct, sys, zlib
+if ! "$python" - "$src/docs/demo-spectrogram.png" "$dir/spectrogram.png" <<'PY'; then
+import functools, sys
+from PIL import Image, ImageChops
 
-def decode(path):
-    data = open(path, "rb").read()
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
-        sys.exit(path + ": not a PNG")
-    pos, idat, palette = 8, b"", None
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        if kind == b"IHDR":
-            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
-        elif kind == b"PLTE":
-            palette = [tuple(body[i:i + 3]) for i in range(0, len(body), 3)]
-        elif kind == b"IDAT":
-            idat += body
-        pos += 12 + length
-    channels = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}[colour]
-    if depth != 8 or interlace != 0:
-        sys.exit(path + ": only 8-bit, not interlaced, is decoded here")
-    raw, stride = zlib.decompress(idat), width * channels
-    rows, previous = [], bytearray(stride)
-    for y in range(height):
-        kind = raw[y * (stride + 1)]
-        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for x in range(stride):
-            a = line[x - channels] if x >= channels else 0
-            b = previous[x]
-            c = previous[x - channels] if x >= channels else 0
-            if kind == 1:
-                line[x] = (line[x] + a) & 255
-            elif kind == 2:
-                line[x] = (line[x] + b) & 255
-            elif kind == 3:
-                line[x] = (line[x] + (a + b) // 2) & 255
-            elif kind == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        rows.append(line)
-        previous = line
-    if colour == 3:
-        return width, height, [[palette[i] for i in row] for row in rows]
-    return width, height, [[tuple(row[x:x + channels]) for x in range(0, stride, channels)] for row in rows]
-
-w1, h1, want = decode(sys.argv[1])
-w2, h2, got = decode(sys.argv[2])
-if (w1, h1) != (w2, h2):
-    sys.exit("the pictures are %dx%d and %dx%d" % (w1, h1, w2, h2))
-apart = sum(1 for y in range(h1) for x in range(w1)
-            if max(abs(p - q) for p, q in zip(want[y][x], got[y][x])) > 24)
-print("%d of %d pixels more than a few shades apart" % (apart, w1 * h1))
-sys.exit(0 if apart <= w1 * h1 // 1000 else 1)
+want, got = (Image.open(path).convert("RGBA") for path in sys.argv[1:3])
+if want.size != got.size:
+    sys.exit("the pictures are %dx%d and %dx%d" % (want.size + got.size))
+# Per pixel, its channel furthest from the other picture's.
+furthest = functools.reduce(ImageChops.lighter, ImageChops.difference(want, got).split())
+apart = furthest.point(lambda shades: 255 if shades > 24 else 0).histogram()[255]
+total = want.width * want.height
+print("%d of %d pixels more than a few shades apart" % (apart, total))
+sys.exit(0 if apart <= total // 1000 else 1)
 PY
     echo "FAIL: docs/demo-spectrogram.png is not what make demo draws now; if the sound changed on purpose, run" >&2
     echo "    make demo && cp demo/out/spectrogram.png docs/demo-spectrogram.png" >&2

@@ -23,9 +23,9 @@ import sys
 import urllib.parse
 import xml.etree.ElementTree as ElementTree
 
+import pictures
+
 SOURCE, OUT = sys.argv[1:3]
-sys.path.insert(0, os.path.join(SOURCE, "modgui", "render"))
-import png  # noqa: E402
 
 ON_ROW = 3.0
 SHORTEST_LINE = 0.4
@@ -116,20 +116,20 @@ SHAPES = {
 
 
 def crop(picture, box, inset=4):
-    width, height, rows = picture
     left, top = round(box["left"]) + inset, round(box["top"]) + inset
     right, bottom = round(box["left"] + box["width"]) - inset, round(box["top"] + box["height"]) - inset
-    return right - left, bottom - top, [rows[y][4 * left:4 * right] for y in range(top, bottom)]
+    return picture.crop((left, top, right, bottom))
 
 
 def trace(picture):
     """The drawn line, bright yellow on the dark glass: per column, the height
     (upwards) of the middle of its pixels, for the columns that have any."""
-    width, height, rows = picture
+    width, height = picture.size
+    pixels = picture.load()
     points = []
     for x in range(width):
-        ys = [y for y in range(height) if rows[y][4 * x] >= 200 and rows[y][4 * x + 1] >= 160
-              and rows[y][4 * x + 2] <= 150]
+        ys = [y for y in range(height) if pixels[x, y][0] >= 200 and pixels[x, y][1] >= 160
+              and pixels[x, y][2] <= 150]
         if ys:
             points.append((x / width, -sum(ys) / len(ys)))
     return points
@@ -174,7 +174,7 @@ def check_window(name, folder, data):
     if not os.path.isfile(grid):
         return []
     pedals = {p["id"]: p for p in layout(os.path.join(folder, "states-dom.html"))}
-    picture = png.read(os.path.join(folder, "states.png"))
+    picture = pictures.read(os.path.join(folder, "states.png"))
     ports = {p["symbol"]: p for p in data["ports"]["control"]["input"]}
     states = json.load(open(grid))["states"]
     if "shape" not in ports or any(pedals[s["id"]]["window"] is None or pedals[s["id"]]["window"]["width"] == 0 for s in states):
@@ -187,7 +187,7 @@ def check_window(name, folder, data):
         if symbol != "shape":
             # Chromium's drawing of one picture differs by a few pixels from
             # place to place in the page.
-            if png.pixels_apart(window, default, 24) > window[0] * window[1] // 100:
+            if pictures.pixels_apart(window, default, 24) > window.width * window.height // 100:
                 problems.append("the window changes when %s is %s" % (symbol, value))
             continue
         points = trace(window)
@@ -195,7 +195,7 @@ def check_window(name, folder, data):
             if len(points) > 0:
                 problems.append("with no Shape marked the window still draws a line, in %d columns" % len(points))
             continue
-        if len(points) < window[0] // 2:
+        if len(points) < window.width // 2:
             problems.append("with Shape %s the window draws no line" % value)
             continue
         label = next(p["label"] for p in ports["shape"]["scalePoints"] if p["value"] == value)

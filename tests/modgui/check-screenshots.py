@@ -2,19 +2,21 @@
 # SPDX-License-Identifier: ISC
 
 """The committed screenshots and thumbnails are what the pedals look like now:
-each, in its GUI bundle's source and (screenshots) in docs/modgui/, against what
-modgui.render drew, pixel by pixel within a tolerance (no more than 0.1 % of the
-pixels more than 24 shades apart), as the demo's picture is checked, so that
-another Chromium's or libpng's bytes do not fail it while a moved knob does.
+each, in its GUI bundle's source (where the README shows the screenshots too),
+against what modgui.render drew, pixel by pixel within a tolerance (no more
+than 0.1 % of the pixels more than 24 shades apart), as the demo's picture is
+checked, so that another Chromium's or libpng's bytes do not fail it while a
+moved knob does. Each picture of a pedal that the README shows is one of them.
 After an intended change of a pedal: make modgui.
     check-screenshots.py SOURCE_DIR RENDER_DIR"""
 import json
 import os
+import re
 import sys
 
+import pictures
+
 SOURCE, OUT = sys.argv[1:3]
-sys.path.insert(0, os.path.join(SOURCE, "modgui", "render"))
-import png  # noqa: E402
 
 
 def in_bundle(path):
@@ -24,32 +26,33 @@ def in_bundle(path):
     return os.path.join(*parts[last:])
 
 
-problems = []
+problems, checked = [], set()
 for name in open(os.path.join(OUT, "done")).read().split():
     gui = json.load(open(os.path.join(OUT, name, "data.json")))["gui"]
     for key in ("screenshot", "thumbnail"):
         fresh = os.path.join(OUT, name, os.path.basename(gui[key]))
-        committed = [os.path.join(SOURCE, "modgui", in_bundle(gui[key]))]
-        if key == "screenshot":
-            committed.append(os.path.join(SOURCE, "docs", "modgui", os.path.basename(gui[key])))
-        drawn = png.read(fresh)
-        for path in committed:
-            shown = os.path.relpath(path, SOURCE)
-            if not os.path.isfile(path):
-                problems.append(shown + " is missing")
-                continue
-            picture = png.read(path)
-            if key == "thumbnail" and (picture[0] > 256 or picture[1] > 64):
-                problems.append("%s is %dx%d, more than 256x64" % (shown, picture[0], picture[1]))
-            try:
-                apart = png.pixels_apart(picture, drawn, 24)
-            except ValueError as error:
-                problems.append("%s: %s" % (shown, error))
-                continue
-            total = drawn[0] * drawn[1]
-            print("%s: %d of %d pixels more than a few shades apart" % (shown, apart, total))
-            if apart > total // 1000:
-                problems.append(shown + " is not what the pedal looks like now")
+        path = os.path.join(SOURCE, "modgui", in_bundle(gui[key]))
+        drawn = pictures.read(fresh)
+        shown = os.path.relpath(path, SOURCE)
+        checked.add(shown)
+        if not os.path.isfile(path):
+            problems.append(shown + " is missing")
+            continue
+        picture = pictures.read(path)
+        if key == "thumbnail" and (picture.width > 256 or picture.height > 64):
+            problems.append("%s is %dx%d, more than 256x64" % ((shown,) + picture.size))
+        try:
+            apart = pictures.pixels_apart(picture, drawn, 24)
+        except ValueError as error:
+            problems.append("%s: %s" % (shown, error))
+            continue
+        total = drawn.width * drawn.height
+        print("%s: %d of %d pixels more than a few shades apart" % (shown, apart, total))
+        if apart > total // 1000:
+            problems.append(shown + " is not what the pedal looks like now")
+for shown in re.findall(r"!\[[^]]*\]\(([^)]*modgui[^)]*\.png)\)", open(os.path.join(SOURCE, "README.md")).read()):
+    if os.path.normpath(shown) not in checked:
+        problems.append("the README shows %s, which is no pedal's screenshot or thumbnail" % shown)
 for problem in problems:
     print("FAIL: " + problem, file=sys.stderr)
 if problems:

@@ -2,7 +2,7 @@
 # SPDX-FileCopyrightText: 2026 Oren Valdis
 # SPDX-License-Identifier: ISC
 
-# Runs modgui/render/render.py for the tests: it says, and exits 77 for a skip,
+# Runs tools/modgui-render/render.py for the tests: it says, and exits 77 for a skip,
 # when python3, node, mustache.js or Chromium is missing. Under emulation the
 # pedals are checked natively: nothing here depends on the processor, and the
 # data tool is built for the emulated one.
@@ -18,4 +18,4 @@ fi
 . "$src/tests/support/skip.sh"
 needs python3
 # -B: no byte-code beside the scripts; the source tree is not the build's.
-exec python3 -B "$src/modgui/render/render.py" --data-tool "$tool" --build "$build" --out "$out" "$@"
+exec python3 -B "$src/tools/modgui-render/render.py" --data-tool "$tool" --build "$build" --out "$out" "$@"

@@ -142,7 +142,7 @@ run "set up already" 0 all up no
 run "not root, no sudo" 1000 none up no
 [ "$status" -ne 0 ] || fail "exit 0 although nothing could be installed"
 has err "not running as root, and sudo is not installed" || fail "no reason given"
-for p in g++ lv2file jalv jackd2 libjack-jackd2-dev; do
+for p in g++ lv2file jalv jackd2 libjack-jackd2-dev python3-pil; do
     has queried "$p" || fail "$p is not checked"
 done
 has err "missing Debian packages: $every_package" || has out "missing Debian packages: $every_package" ||
@@ -159,13 +159,13 @@ has err "SKIP_DEPS=1" || fail "SKIP_DEPS=1 not mentioned"
 
 # What make modgui draws the pedals with, without Ardour.
 run "not root, no sudo, MOD pedals" 1000 none up no --modgui
-for p in g++ liblilv-dev python3 nodejs node-mustache chromium fonts-dejavu-core; do
+for p in g++ liblilv-dev python3 python3-pil nodejs node-mustache chromium fonts-dejavu-core; do
     has queried "$p" || fail "$p is not checked"
 done
 ! has queried ardour || fail "the MOD pedals ask for Ardour"
 
 run "not root, no sudo, host tests" 1000 none up no --host-tests
-for p in g++ lv2file jalv ardour nodejs node-mustache chromium fonts-dejavu-core; do
+for p in g++ lv2file jalv python3-pil ardour nodejs node-mustache chromium fonts-dejavu-core; do
     has queried "$p" || fail "$p is not checked"
 done
 has err "    apt-get update && apt-get install --no-install-recommends $every_package" ||
@@ -185,7 +185,7 @@ for tier in build demo; do
             ! has queried "$p" || fail "a plain build asks for $p"
         fi
     done
-    for p in libgtest-dev libbenchmark-dev liblilv-dev lilv-utils clang jalv ardour chromium node-mustache; do
+    for p in libgtest-dev libbenchmark-dev liblilv-dev lilv-utils clang jalv python3-pil ardour chromium node-mustache; do
         ! has queried "$p" || fail "$tier asks for $p, which only the tests need"
     done
     has err "    apt-get update && apt-get install --no-install-recommends $every_package" ||

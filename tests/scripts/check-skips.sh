@@ -2,7 +2,8 @@
 # SPDX-FileCopyrightText: 2026 Oren Valdis
 # SPDX-License-Identifier: ISC
 
-# The tests that run a tool of another package, on a PATH without it: each
+# The tests that run a tool of another package, on a PATH without it, and the
+# ones that read pictures with Pillow, on a PYTHONPATH that hides it: each
 # skips (exit 77) with one line that names the Debian package, and with
 # VORNA_NO_SKIP set, as CI sets it, fails instead.
 #   check-skips.sh SOURCE_DIR BUILD_DIR
@@ -31,8 +32,16 @@ for dir in $PATH; do
     done
 done
 unset IFS
+# A PIL that every python3 finds before its own, and that fails to import.
+mkdir -p "$tmp/no-pil/PIL"
+echo 'raise ImportError("hidden by check-skips.sh")' >"$tmp/no-pil/PIL/__init__.py"
+no_pil="PYTHONPATH=$tmp/no-pil"
+# What the picture checks read first: that the demo ran, that the pedals were drawn.
+: >"$tmp/picture.log"
+mkdir "$tmp/drawn"
+: >"$tmp/drawn/done"
 
-# test | the package its line names | the script and its arguments
+# test | the package its line names | the script and its arguments | the environment
 cases="ardour.session_matches_lv2file|ardour|tests/ardour/check-ardour.sh $build /bin/true
 ardour.factory_presets|ardour|tests/ardour/check-ardour-presets.sh $build /bin/true
 ardour.old_session_keeps_its_controls|ardour|tests/ardour/old-session.sh $build
@@ -44,13 +53,16 @@ jack.jalv_matches_lv2file|jackd2|tests/jack/check-jalv.sh $src $build
 recipes.lv2file|sox|tests/recipes/check-file-recipes.sh $src $build /bin/true lv2file
 packaging.metainfo|appstream|tests/packaging/check-metainfo.sh $src 0
 packaging.reuse|reuse|tests/packaging/check-reuse.sh $src
-modgui.render|chromium|tests/modgui/render.sh $src $build/modgui/render/vorna-modgui-data $build $tmp/render"
+modgui.render|chromium|tests/modgui/render.sh $src $build/tools/modgui-render/vorna-modgui-data $build $tmp/render
+modgui.render|python3-pil|tests/modgui/render.sh $src $build/tools/modgui-render/vorna-modgui-data $build $tmp/render|$no_pil
+modgui.screenshots_are_current|python3-pil|tests/modgui/check.sh tests/modgui/check-screenshots.py $src $tmp/drawn PIL|$no_pil
+demo.picture_is_current|python3-pil|tests/demo/check-picture.sh $src $tmp/picture|$no_pil"
 
-printf '%s\n' "$cases" | while IFS='|' read -r test package command; do
+printf '%s\n' "$cases" | while IFS='|' read -r test package command environment; do
     for switch in "" 1; do
         status=0
-        # shellcheck disable=SC2086 # the command's words
-        (cd "$src" && env PATH="$tmp/bin" VORNA_NO_SKIP="$switch" sh $command) >"$tmp/out" 2>&1 </dev/null || status=$?
+        # shellcheck disable=SC2086 # the command's words and the environment's
+        (cd "$src" && env PATH="$tmp/bin" VORNA_NO_SKIP="$switch" $environment sh $command) >"$tmp/out" 2>&1 </dev/null || status=$?
         if [ -z "$switch" ]; then
             [ "$status" -eq 77 ] || { fail "$test: exit $status without its tool, not 77 (a skip): $(cat "$tmp/out")"; continue; }
             [ "$(grep -c . "$tmp/out")" -eq 1 ] || fail "$test: its skip says more than one line: $(cat "$tmp/out")"

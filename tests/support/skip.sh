@@ -12,6 +12,8 @@
 # stay skips.)
 #   skip REASON             skips, or fails under VORNA_NO_SKIP
 #   needs PROGRAM...        skips without any of them, naming its package
+#   needs_python MODULE...  sets python to a python3 that imports them all, or
+#                           skips naming the package of the one it lacks
 
 skip() {
     if [ -n "${VORNA_NO_SKIP:-}" ]; then
@@ -44,4 +46,27 @@ needs() {
         command -v "$program" >/dev/null 2>&1 ||
             skip "$program is missing (Debian package $(package_of "$program"); scripts/install-deps installs it, as make test does)"
     done
+}
+
+# The Debian package of each Python module the tests import.
+python_package_of() {
+    case $1 in
+        PIL) echo python3-pil ;;
+        *) echo "python3-$1" ;;
+    esac
+}
+
+# Debian installs a module for its own python3, /usr/bin/python3, which a
+# python3 earlier on PATH (pyenv's, a venv's) does not see: that one is tried
+# first, then Debian's.
+needs_python() {
+    needs python3
+    for python in python3 /usr/bin/python3; do
+        lacks=""
+        for module in "$@"; do
+            "$python" -c "import $module" >/dev/null 2>&1 || { lacks=$module; break; }
+        done
+        [ -n "$lacks" ] || return 0
+    done
+    skip "python3's module $lacks is missing (Debian package $(python_package_of "$lacks"); scripts/install-deps installs it, as make test does)"
 }

@@ -20,11 +20,11 @@ A local server on 127.0.0.1 serves the page and each GUI's resources folder at
 /resources/, chosen by the ?uri= that mod-ui adds, so the pedal loads its
 pictures by the same addresses as in mod-ui; a request for a file the bundle
 lacks fails the render. --update copies the screenshots and thumbnails into
-the GUI bundles' sources under SOURCE/modgui/ and the screenshots into
-SOURCE/docs/modgui/. OUT/done lists the pedals once all are drawn.
+the GUI bundles' sources under SOURCE/modgui/, where the README shows them too.
+OUT/done lists the pedals once all are drawn.
 
-Exits 77 (a skip), naming the package, when node, mustache.js or Chromium is
-missing; fails instead when VORNA_NO_SKIP is set."""
+Exits 77 (a skip), naming the package, when Pillow (for the pictures), node,
+mustache.js or Chromium is missing; fails instead when VORNA_NO_SKIP is set."""
 import argparse
 import json
 import http.server
@@ -35,9 +35,6 @@ import sys
 import tempfile
 import threading
 import urllib.parse
-
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import png  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 # Room for the widest and tallest pedal with its jacks; the screenshot is cut to them.
@@ -67,6 +64,23 @@ def clean_env(**extra):
     env = {k: v for k, v in os.environ.items() if k not in ("LD_PRELOAD", "ASAN_OPTIONS")}
     env.update(extra)
     return env
+
+
+def need_pillow():
+    """Pillow's Image. Debian installs it for its own python3 (python3-pil),
+    which a python3 earlier on PATH (pyenv's, a venv's) does not see: this
+    script then runs again in Debian's."""
+    try:
+        from PIL import Image
+        return Image
+    except ImportError:
+        pass
+    debian = "/usr/bin/python3"
+    if os.path.realpath(sys.executable) != os.path.realpath(debian) and os.path.isfile(debian) and \
+            subprocess.run([debian, "-c", "import PIL.Image"], capture_output=True).returncode == 0:
+        flags = ["-B"] if sys.flags.dont_write_bytecode else []
+        os.execv(debian, [debian] + flags + [os.path.abspath(__file__)] + sys.argv[1:])
+    skip("python3's module PIL", "python3-pil")
 
 
 def find_node():
@@ -156,6 +170,22 @@ def shoot(chromium, url, screenshot, profile, window=WINDOW):
     return result.stdout
 
 
+def screenshot_and_thumbnail(image, page):
+    """The page's pixels that are not fully transparent, in the smallest box
+    that holds them, and the same averaged down to fit THUMBNAIL, its aspect
+    kept (Pillow averages RGBA in premultiplied alpha, so transparent pixels
+    lend no colour)."""
+    with image.open(page) as drawn:
+        drawn = drawn.convert("RGBA")
+    box = drawn.getchannel("A").getbbox()
+    if box is None:
+        fail(page + " is empty")
+    picture = drawn.crop(box)
+    scale = min(THUMBNAIL[0] / picture.width, THUMBNAIL[1] / picture.height, 1.0)
+    size = (max(1, round(picture.width * scale)), max(1, round(picture.height * scale)))
+    return picture, picture.resize(size, image.Resampling.BOX)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--data-tool", required=True)
@@ -165,6 +195,7 @@ def main():
     parser.add_argument("--update")
     args = parser.parse_args()
 
+    image = None if args.no_browser else need_pillow()
     build, out = os.path.abspath(args.build), os.path.abspath(args.out)
     # Nothing of an earlier render may pass for this one's.
     shutil.rmtree(out, ignore_errors=True)
@@ -223,13 +254,11 @@ def main():
                         fail("%s asked for what its bundle lacks: %s" % (name, " ".join(server.missing)))
                     with open(os.path.join(folder, "dom.html"), "w") as f:
                         f.write(dom)
-                    picture = png.crop_to_content(*png.read(raw))
-                    screenshot = os.path.join(folder, os.path.basename(gui["screenshot"]))
-                    png.write(screenshot, *picture)
-                    thumbnail = png.shrink_to_fit(*picture, *THUMBNAIL)
-                    png.write(os.path.join(folder, os.path.basename(gui["thumbnail"])), *thumbnail)
+                    picture, thumbnail = screenshot_and_thumbnail(image, raw)
+                    picture.save(os.path.join(folder, os.path.basename(gui["screenshot"])), compress_level=9)
+                    thumbnail.save(os.path.join(folder, os.path.basename(gui["thumbnail"])), compress_level=9)
                     print("render: %s: screenshot %dx%d, thumbnail %dx%d" % (
-                        name, picture[0], picture[1], thumbnail[0], thumbnail[1]))
+                        name, picture.width, picture.height, thumbnail.width, thumbnail.height))
                     states = os.path.join(folder, "states.json")
                     if os.path.isfile(states):
                         grid = json.load(open(states))
@@ -253,11 +282,6 @@ def main():
                 target = os.path.join(args.update, "modgui", gui["inBundle"][key])
                 shutil.copyfile(os.path.join(folder, os.path.basename(gui[key])), target)
                 print("render: " + os.path.relpath(target, args.update))
-            docs = os.path.join(args.update, "docs", "modgui")
-            os.makedirs(docs, exist_ok=True)
-            shutil.copyfile(os.path.join(folder, os.path.basename(gui["screenshot"])),
-                            os.path.join(docs, os.path.basename(gui["screenshot"])))
-            print("render: docs/modgui/" + os.path.basename(gui["screenshot"]))
 
     with open(os.path.join(out, "done"), "w") as f:
         f.write("".join(name + "\n" for _, name, _, _ in pedals))
