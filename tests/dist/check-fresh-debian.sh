@@ -13,7 +13,7 @@
 #   tests/dist/check-fresh-debian.sh [SCENARIO...]   default: a b c d, one after another
 #   VORNA_ROOTS     the cache of roots (default ${XDG_CACHE_HOME:-~/.cache}/vorna/roots)
 #   VORNA_MIRROR    a Debian mirror to use instead of the apt sources' one
-#   VORNA_KEEP      1: keep each scenario's root (a few GB each) beside its log
+#   VORNA_KEEP      1: keep each scenario's root (about 2.5 GB each) beside its log
 #   VORNA_TIMEOUT   seconds a scenario may take (default 3600)
 #   JOBS            passed to make as JOBS=N (default: none, so make's own, one per core)
 # It prints one line per scenario, passed or failed, its time and the tests that
@@ -22,10 +22,10 @@
 #
 # The root is debootstrap's minbase with git, make, ca-certificates and sudo,
 # and apt sources for bookworm, bookworm-updates and bookworm-security on the
-# machine's mirror, as the installer writes them; it is built once (about 250
-# MB) and kept in the cache. The packages apt downloads in the scenarios (about
-# 400 MB) are kept in one archive beside it, bind-mounted as each root's
-# /var/cache/apt/archives, so that they are downloaded once.
+# machine's mirror, as the installer writes them; it is built once (about 400
+# MB, a minute) and kept in the cache. The packages apt downloads in the
+# scenarios (about 500 MB) are kept in one archive beside it, bind-mounted as
+# each root's /var/cache/apt/archives, so that they are downloaded once.
 # Each scenario runs as a machine boots: in mount, PID and UTS namespaces of
 # its own, with /proc, /sys, /dev, /dev/pts, a tmpfs /dev/shm and the host's
 # DNS, and the root made the namespace's root by pivot_root rather than entered
@@ -139,8 +139,14 @@ child=""
 # anything under it is removed. (Called from the trap.)
 # shellcheck disable=SC2317
 cleanup() {
-    [ -z "$child" ] || kill "$child" 2>/dev/null || true
-    [ -z "$child" ] || wait "$child" 2>/dev/null || true
+    # A namespace's first process is its init: when it is killed, so is every
+    # process in it, and unshare returns once they are all gone.
+    if [ -n "$child" ]; then
+        init=$(cat "/proc/$child/task/$child/children" 2>/dev/null || true)
+        # shellcheck disable=SC2086
+        [ -z "$init" ] || kill -KILL $init 2>/dev/null || true
+        wait "$child" 2>/dev/null || true
+    fi
     awk -v w="$work/" 'index($5, w) == 1 { print $5 }' /proc/self/mountinfo | sort -r |
         while read -r m; do umount -l "$m" || true; done
     if [ "${VORNA_KEEP:-0}" != 1 ]; then
@@ -152,12 +158,13 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 
 # What a booted machine has, under the root given, which then becomes the
-# namespace's root; the command runs there under a bash that reaps orphans, as
-# init does.
+# namespace's root; the command runs there, for SECONDS at most, under a bash
+# that reaps orphans, as init does.
+#   sh -c "$enter" enter ROOT ARCHIVES HOSTNAME SECONDS COMMAND...
 # shellcheck disable=SC2016
 enter='set -eu
-r=$1 debs=$2 host=$3
-shift 3
+r=$1 debs=$2 host=$3 seconds=$4
+shift 4
 hostname "$host"
 mount --bind "$r" "$r"
 mount -t proc -o nosuid,nodev,noexec proc "$r/proc"
@@ -171,7 +178,7 @@ mount --bind "$debs" "$r/var/cache/apt/archives"
 cd "$r"
 pivot_root . mnt
 umount -l /mnt
-exec chroot . /bin/bash -c '\''cd / && "$@" & wait $!'\'' init "$@"'
+exec chroot . /bin/bash -c '\''s=$1; shift; cd / && timeout --kill-after=30 "$s" "$@" & wait $!'\'' init "$seconds" "$@"'
 
 # run SCENARIO: its line, and 0 when it passed.
 run() {
@@ -212,8 +219,8 @@ run() {
     {
         echo "== scenario $s, as $who in $home: $cmds"
         # shellcheck disable=SC2086
-        timeout --kill-after=30 "$timeout" unshare --mount --pid --uts --fork --kill-child --propagation private \
-            sh -c "$enter" enter "$r" "$debs" "$hostname" \
+        unshare --mount --pid --uts --fork --kill-child --propagation private \
+            sh -c "$enter" enter "$r" "$debs" "$hostname" "$timeout" \
             $as env -i HOME="$home" USER="$who" LOGNAME="$who" SHELL=/bin/bash PATH="$path" LANG=C.UTF-8 \
             TERM=xterm bash -c "$script" </dev/null 2>&1 &
         child=$!
@@ -225,11 +232,13 @@ run() {
     [ "${VORNA_KEEP:-0}" = 1 ] || rm -rf "$r"
     time=$(($(date +%s) - start))
     # ctest's lists of failed and skipped tests, names only.
-    failed=$(sed -n '/^The following tests FAILED:/,/^[^ \t]/p' "$log" | awk '$2 == "-" { print $3 }' | tr '\n' ' ')
-    skipped=$(sed -n '/^The following tests did not run:/,/^[^ \t]/p' "$log" | awk '$2 == "-" { print $3 }' | tr '\n' ' ')
+    failed=$(sed -n '/^The following tests FAILED:/,/^[^ \t]/p' "$log" | awk '$2 == "-" { print $3 }' | tr '\n' ' ' | sed 's/ $//')
+    skipped=$(sed -n '/^The following tests did not run:/,/^[^ \t]/p' "$log" | awk '$2 == "-" { print $3 }' | tr '\n' ' ' | sed 's/ $//')
     steps=$(sed -n 's/^== \(make [^:]*\): \(.*\)$/\1 \2/p' "$log" | tr '\n' ',' | sed 's/,$//; s/,/, /g')
     if [ "$rc" -eq 0 ]; then
         line="passed"
+    elif [ "$rc" -eq 124 ]; then
+        line="FAILED (timed out)"
     else
         line="FAILED"
     fi
