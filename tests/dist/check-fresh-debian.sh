@@ -29,8 +29,8 @@
 # Each scenario runs as a machine boots: in mount, PID and UTS namespaces of
 # its own, with /proc, /sys, /dev, /dev/pts, a tmpfs /dev/shm and the host's
 # DNS, and the root made the namespace's root by pivot_root rather than entered
-# by chroot, since the kernel refuses user namespaces, which Chromium's sandbox
-# needs, inside a chroot. The user's environment is a login's (HOME, USER,
+# by chroot, since the kernel refuses user namespaces inside a chroot, and a
+# plain user's Chromium builds its sandbox on them where the kernel allows. The user's environment is a login's (HOME, USER,
 # LOGNAME, SHELL, PATH, LANG=C.UTF-8, TERM), nothing of this machine's. When a
 # scenario ends, its namespaces end with every process and mount in them. It
 # needs root: as anyone else it skips (77), saying so.
