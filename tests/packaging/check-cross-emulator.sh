@@ -8,8 +8,10 @@
 # same as a native build writes. With no qemu on the PATH, configure fails and
 # names the package to install.
 #   check-cross-emulator.sh SOURCE_DIR BUILD_DIR
-# Exits 77 (skipped) without Debian's aarch64 cross compiler, qemu-aarch64 or
-# the arm64 lv2 development files.
+# Skips (tests/support/skip.sh) without Debian's aarch64 cross compiler,
+# qemu-aarch64 or the arm64 lv2 development files: scripts/install-deps
+# --cross arm64 installs them (make test does not: they need the arm64
+# architecture added to dpkg), as .ci/run does before make test.
 set -eu
 src=$1
 build=$(cd "$2" && pwd)
@@ -19,11 +21,11 @@ fail() {
     echo "check-cross-emulator: $*" >&2
     exit 1
 }
-for need in aarch64-linux-gnu-g++ qemu-aarch64; do
-    command -v "$need" >/dev/null || { echo "check-cross-emulator: skipped: no $need"; exit 77; }
-done
+# shellcheck source=tests/support/skip.sh
+. "$src/tests/support/skip.sh"
+needs aarch64-linux-gnu-g++ qemu-aarch64
 [ -f /usr/lib/aarch64-linux-gnu/pkgconfig/lv2.pc ] ||
-    { echo "check-cross-emulator: skipped: no lv2-dev:arm64"; exit 77; }
+    skip "the arm64 lv2 development files are missing (Debian package lv2-dev:arm64; scripts/install-deps --cross arm64 installs it)"
 configure() {
     env -u CPPFLAGS -u CXXFLAGS -u LDFLAGS cmake -S "$src" -B "$1" -DCMAKE_BUILD_TYPE=Release \
         -DBUILD_TESTING=OFF -DVORNA_SWEEP_TOOL=OFF -DCMAKE_TOOLCHAIN_FILE="$src/cmake/aarch64-linux-gnu.cmake"

@@ -19,7 +19,7 @@ fail() {
 }
 
 # Every program of the PATH but the ones taken away.
-taken="ardour7-lua lv2file sox lv2_validate sord_validate jackd jalv appstreamcli reuse chromium"
+taken="ardour7-lua lv2file sox lv2_validate sord_validate jackd jalv appstreamcli reuse chromium aarch64-linux-gnu-g++"
 mkdir "$tmp/bin"
 IFS=:
 for dir in $PATH; do
@@ -53,6 +53,7 @@ jack.jalv_matches_lv2file|jackd2|tests/jack/check-jalv.sh $src $build
 recipes.lv2file|sox|tests/recipes/check-file-recipes.sh $src $build /bin/true lv2file
 packaging.metainfo|appstream|tests/packaging/check-metainfo.sh $src 0
 packaging.reuse|reuse|tests/packaging/check-reuse.sh $src
+packaging.cross_emulator|g++-aarch64-linux-gnu|tests/packaging/check-cross-emulator.sh $src $build
 modgui.render|chromium|tests/modgui/render.sh $src $build/tools/modgui-render/vorna-modgui-data $build $tmp/render
 modgui.render|python3-pil|tests/modgui/render.sh $src $build/tools/modgui-render/vorna-modgui-data $build $tmp/render|$no_pil
 modgui.screenshots_are_current|python3-pil|tests/modgui/check.sh tests/modgui/check-screenshots.py $src $tmp/drawn PIL|$no_pil
