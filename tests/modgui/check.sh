@@ -11,6 +11,10 @@ check=$1 src=$2 dir=$3
 shift 3
 # shellcheck source=tests/support/skip.sh
 . "$src/tests/support/skip.sh"
+if [ -n "${VORNA_EMULATOR:-}" ]; then
+    echo "skipped under emulation ($VORNA_EMULATOR): the pedals are checked natively"
+    exit 77
+fi
 [ -f "$dir/done" ] || skip "the pedals were not drawn (see modgui.render)"
 needs_python "$@"
 # -B: no byte-code beside the scripts; the source tree is not the build's.
