@@ -15,6 +15,10 @@
 //   vorna-test-jack-listen analyse FILE PERIOD
 //       FILE's channels 1 and 2 must carry the comb with notches sweeping
 //       through it; channel 3, a sweep, must wrap every PERIOD seconds.
+//   vorna-test-jack-listen same A.wav B.wav TOLERANCE
+//       A and B hold the same samples, read as floats, within TOLERANCE (0:
+//       bit for bit); their headers may differ (libsndfile dates the peak
+//       chunk of a float file).
 // Exit status: 0 when all holds, 1 when not, 2 on a usage or file error, and
 // for record also when it failed in a run with xruns.
 #include "tests/jack/JackClient.hpp"
@@ -28,6 +32,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -274,6 +279,51 @@ int analyse(const char* path, double period)
 
 } // namespace
 
+// Every sample of the file at `path` as a float; false when it cannot be read.
+bool readAll(const char* path, SF_INFO& info, std::vector<float>& samples)
+{
+    info = SF_INFO{};
+    SNDFILE* const file = sf_open(path, SFM_READ, &info);
+    if (file == nullptr)
+        return false;
+    samples.resize(size_t(info.frames) * size_t(info.channels));
+    const bool whole = sf_readf_float(file, samples.data(), info.frames) == info.frames;
+    sf_close(file);
+    return whole;
+}
+
+int same(const char* a, const char* b, double tolerance)
+{
+    SF_INFO infoA, infoB;
+    std::vector<float> x, y;
+    if (!readAll(a, infoA, x) || !readAll(b, infoB, y)) {
+        std::fprintf(stderr, "cannot read %s or %s\n", a, b);
+        return 2;
+    }
+    if (infoA.channels != infoB.channels || infoA.frames != infoB.frames ||
+        infoA.samplerate != infoB.samplerate) {
+        std::printf("same: %s has %d channels of %lld frames at %d Hz, %s %d of %lld at %d Hz\n", a,
+                    infoA.channels, (long long)infoA.frames, infoA.samplerate, b, infoB.channels,
+                    (long long)infoB.frames, infoB.samplerate);
+        return 1;
+    }
+    double most = 0.0;
+    for (size_t i = 0; i < x.size(); ++i) {
+        const double apart = std::fabs(double(x[i]) - double(y[i]));
+        most = std::max(most, apart);
+        if (tolerance == 0.0 ? std::memcmp(&x[i], &y[i], sizeof(float)) != 0
+                             : !(apart <= tolerance)) {
+            std::printf("same: frame %zu, channel %zu: %.9g against %.9g\n",
+                        i / size_t(infoA.channels), i % size_t(infoA.channels), double(x[i]),
+                        double(y[i]));
+            return 1;
+        }
+    }
+    std::printf("same: %lld frames of %d channels, at most %.3g apart\n", (long long)infoA.frames,
+                infoA.channels, most);
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     const std::string command = argc > 1 ? argv[1] : "";
@@ -283,7 +333,9 @@ int main(int argc, char** argv)
         return writeComb(argv[2], std::atoi(argv[3]), std::atof(argv[4]));
     if (command == "analyse" && argc == 4)
         return analyse(argv[2], std::atof(argv[3]));
+    if (command == "same" && argc == 5)
+        return same(argv[2], argv[3], std::atof(argv[4]));
     std::fprintf(stderr, "usage: vorna-test-jack-listen record SERVER SECONDS OUT TAP DEST... | "
-                         "comb OUT RATE SECONDS | analyse FILE PERIOD\n");
+                         "comb OUT RATE SECONDS | analyse FILE PERIOD | same A B TOLERANCE\n");
     return 2;
 }
