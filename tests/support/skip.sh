@@ -37,6 +37,7 @@ package_of() {
         qemu-aarch64) echo qemu-user ;;
         nm) echo binutils ;;
         setsid) echo util-linux ;;
+        man) echo man-db ;;
         *) echo "$1" ;;
     esac
 }

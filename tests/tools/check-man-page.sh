@@ -8,8 +8,8 @@
 # arguments and its whole text, each paragraph and each example; and man finds
 # nothing to warn about in it (the check lintian makes).
 #   check-man-page.sh SOURCE_DIR VORNA_SWEEP MAN_PAGE
-# VORNA_EMULATOR runs the tool of a cross build. Exits 77 (skipped) without man
-# (Debian's man-db).
+# VORNA_EMULATOR runs the tool of a cross build. Skips without man (Debian's
+# man-db), through tests/support/skip.sh.
 set -eu
 src=$1
 tool=$2
@@ -18,7 +18,12 @@ fail() {
     echo "check-man-page: $*" >&2
     exit 1
 }
-command -v man >/dev/null || { echo "check-man-page: skipped: no man (man-db)"; exit 77; }
+# shellcheck source=tests/support/skip.sh
+. "$src/tests/support/skip.sh"
+needs man
+# man and troff are not ours: not under the sanitizer runtime that the
+# sanitized build preloads into what a test starts (troff trips over it).
+unset LD_PRELOAD ASAN_OPTIONS
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/vorna-check-man.XXXXXX")
 trap 'rm -rf "$tmp"' EXIT INT TERM
 
