@@ -7,7 +7,7 @@
 # for 32-bit float WAV, and the rerun of a run that died by a signal.
 #
 # The caller sets `build` and `here` (this folder), then calls ardour_setup, which makes $tmp and
-# $tmp/lv2 (LV2_PATH, the two bundles alone); it may define prepare_run, called
+# $tmp/lv2 (LV2_PATH, the plugins' bundles alone); it may define prepare_run, called
 # with each run's folder before Ardour starts, and then calls
 # run_ardour LUA_SCRIPT [VAR=VALUE...], which sets `run` to the folder of the run
 # that finished and writes its "vorna:" lines into $run/said.
@@ -21,14 +21,14 @@ ardour_setup() {
     # shellcheck source=tests/support/skip.sh
     . "$here/../support/skip.sh"
     needs ardour7-lua lv2file
-    for bundle in vorna-phaser-stereo-ext.lv2 vorna-sweep.lv2; do
+    for bundle in vorna-phaser-stereo-ext.lv2 vorna-sweep.lv2 vorna-phaser.lv2; do
         [ -f "$build/$bundle/manifest.ttl" ] || fail "$bundle is not built in $build"
     done
     tmp=$(mktemp -d "${TMPDIR:-/tmp}/vorna-ardour-test.XXXXXX")
     trap 'rm -rf "$tmp"' EXIT
     trap 'exit 1' INT TERM HUP
     mkdir "$tmp/lv2"
-    ln -s "$build/vorna-phaser-stereo-ext.lv2" "$build/vorna-sweep.lv2" "$tmp/lv2/"
+    ln -s "$build/vorna-phaser-stereo-ext.lv2" "$build/vorna-sweep.lv2" "$build/vorna-phaser.lv2" "$tmp/lv2/"
     export LV2_PATH="$tmp/lv2"
     # Ardour 7.3's AVX-512 mix routine writes 16 bytes past an export buffer
     # (mended in Ardour 8.5); without AVX-512F in its flags Ardour takes the AVX
