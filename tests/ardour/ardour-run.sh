@@ -1,14 +1,15 @@
 # SPDX-FileCopyrightText: 2026 Oren Valdis
 # SPDX-License-Identifier: ISC
 
-# shellcheck shell=sh disable=SC2154 # build: the caller's
+# shellcheck shell=sh disable=SC2154 # build and src: the caller's
 # Sourced by the Ardour tests: ardour7-lua on the dummy backend with
 # configuration, cache and home folders of its own per run, an export preset
 # for 32-bit float WAV, and the rerun of a run that died by a signal.
 #
 # The caller sets `build` and `here` (this folder), then calls ardour_setup, which makes $tmp and
 # $tmp/lv2 (LV2_PATH, the plugins' bundles alone); it may define prepare_run, called
-# with each run's folder before Ardour starts, and then calls
+# with each run's folder before Ardour starts (install_user is one for the
+# tests of the installed action script), and then calls
 # run_ardour LUA_SCRIPT [VAR=VALUE...], which sets `run` to the folder of the run
 # that finished and writes its "vorna:" lines into $run/said.
 
@@ -39,6 +40,20 @@ ardour_setup() {
 }
 
 prepare_run() { :; }
+
+# install_user RUN: make install-user into RUN's home and configuration, from
+# the source tree `src`, and Ardour's LV2_PATH on the bundles it put there:
+# the plugins and the action script as a user gets them.
+install_user() {
+    make -s -C "$src" install-user SKIP_DEPS=1 BUILD="$build" HOME="$1/home" \
+        XDG_CONFIG_HOME="$1/config" >"$1/install.log" 2>&1 ||
+        { cat "$1/install.log"; fail "make install-user failed"; }
+    for version in 7 8; do
+        [ -f "$1/config/ardour$version/scripts/vorna_phaser_tempo_sweep.lua" ] ||
+            fail "make install-user puts no vorna_phaser_tempo_sweep.lua into ~/.config/ardour$version/scripts"
+    done
+    export LV2_PATH="$1/home/.lv2"
+}
 
 # What the sessions share, beside this file; the Lua scripts load it.
 kit=$here/kit.lua
