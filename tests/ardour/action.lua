@@ -127,6 +127,42 @@ local function fed_from_bus(insert, bus)
 	return false
 end
 
+-- Ardour's auto-connect thread may come after the script: a bus added after
+-- the script's, once connected to the master, shows that the thread has
+-- passed the script's bus. Says whether it came; returns that bus.
+local function probe_auto_connect()
+	local probe = Session:new_audio_route(1, 2, nil, 1, "Auto-connect probe",
+		ARDOUR.PresentationInfo.Flag.AudioBus, ARDOUR.PresentationInfo.max_order):front()
+	say("auto_connected", kit.await_auto_connect(probe) and "yes" or "no")
+	return probe
+end
+
+-- The export's routing, which the action does not make: the master widened to
+-- seven channels, fed in the order of LAYOUT, two channels for each route in
+-- it and one for "sweep", a send of the test's own from BUS; the routes of
+-- OTHERS kept out of it.
+local function route_export(bus, layout, others)
+	local routes = { table.unpack(others) }
+	for _, item in ipairs(layout) do
+		if item ~= "sweep" then
+			table.insert(routes, item)
+		end
+	end
+	local into, n = kit.widen_master(7, routes), 0
+	for _, item in ipairs(layout) do
+		if item == "sweep" then
+			local tap = ARDOUR.LuaAPI.new_send(Session, bus, bus:amp())
+			tap:to_send():output():audio(0):connect(into:audio(n):name())
+			n = n + 1
+		else
+			for c = 0, 1 do
+				item:output():audio(c):connect(into:audio(n + c):name())
+			end
+			n = n + 2
+		end
+	end
+end
+
 if stage == "missing" then
 	-- The phaser not installed: nothing is added, not even the bus.
 	kit.new_session(run_dir .. "/session")
@@ -156,17 +192,8 @@ elseif stage == "vorna" then
 	for _, proc in ipairs({ own, added }) do
 		say("controls", uri_of(proc), kit.set_control(proc, 9, 70), kit.set_control(proc, 10, 90))
 	end
-	local probe = Session:new_audio_route(1, 2, nil, 1, "Auto-connect probe",
-		ARDOUR.PresentationInfo.Flag.AudioBus, ARDOUR.PresentationInfo.max_order):front()
-	say("auto_connected", kit.await_auto_connect(probe) and "yes" or "no")
-	local into = kit.widen_master(7, { vorna, dry, ext, probe })
-	for c = 0, 1 do
-		vorna:output():audio(c):connect(into:audio(c):name())
-		dry:output():audio(c):connect(into:audio(2 + c):name())
-		ext:output():audio(c):connect(into:audio(5 + c):name())
-	end
-	local tap = ARDOUR.LuaAPI.new_send(Session, bus, bus:amp())
-	tap:to_send():output():audio(0):connect(into:audio(4):name())
+	local probe = probe_auto_connect()
+	route_export(bus, { vorna, dry, "sweep", ext }, { probe })
 	ARDOUR.LuaAPI.usleep(3000000)
 	kit.export(run_dir, length)
 	close_session()
@@ -191,13 +218,9 @@ elseif stage == "build" then
 	local a_before = processors("A")
 	run_action("second", { "A", "B" })
 	say("a_unchanged", processors("A") == a_before and "yes" or "no")
-	-- Ardour's auto-connect thread may come after the script: a bus added
-	-- after the script's, once connected to the master, shows that the thread
-	-- has passed the script's bus, the worst order, made certain before the bus
+	-- The worst order of Ardour's auto-connect, made certain before the bus
 	-- is looked at.
-	local probe = Session:new_audio_route(1, 2, nil, 1, "Auto-connect probe",
-		ARDOUR.PresentationInfo.Flag.AudioBus, ARDOUR.PresentationInfo.max_order):front()
-	say("auto_connected", kit.await_auto_connect(probe) and "yes" or "no")
+	local probe = probe_auto_connect()
 	local bus = describe("built")
 
 	-- C has a phaser of its own whose sidechain hears Dry: the action must feed
@@ -219,15 +242,7 @@ elseif stage == "build" then
 		wrong:to_send():output():audio(0):connected_to(sidechain) and "dry" or "no-dry",
 		fed_from_bus(own:to_insert(), bus) and "fed" or "unfed")
 
-	-- The export's routing, which the action does not make.
-	local into = kit.widen_master(7, { a, b, dry, probe })
-	for c = 0, 1 do
-		a:output():audio(c):connect(into:audio(c):name())
-		b:output():audio(c):connect(into:audio(2 + c):name())
-		dry:output():audio(c):connect(into:audio(4 + c):name())
-	end
-	local tap = ARDOUR.LuaAPI.new_send(Session, bus, bus:amp())
-	tap:to_send():output():audio(0):connect(into:audio(6):name())
+	route_export(bus, { a, b, dry, "sweep" }, { probe })
 	Session:save_state("", false, false, false, false, false)
 	close_session()
 else
