@@ -77,7 +77,7 @@ struct Session
     std::vector<float> noise[2];
     std::vector<float> recorded[recordedCount]; // the noise's length and a period more
     size_t position = 0;
-    std::atomic<size_t> played{0};
+    std::atomic<size_t> recordedFrames{0};
     std::atomic<bool> armed{false};
     std::atomic<bool> done{false};
     bool started = false;
@@ -130,7 +130,7 @@ int process(jack_nframes_t frames, void* arg)
         std::memcpy(s.recorded[r].data() + s.position, jack_port_get_buffer(s.ins[r], frames),
                     kept * sizeof(float));
     s.position += kept;
-    s.played.store(std::min(s.position, length), std::memory_order_release);
+    s.recordedFrames.store(s.position, std::memory_order_release);
     if (s.position == s.recorded[0].size())
         s.done.store(true, std::memory_order_release);
     return 0;
@@ -192,11 +192,9 @@ int run(Session& s, bool master, const char* outPath, const char* extPath)
     s.armed.store(true, std::memory_order_release);
     jack_transport_start(s.client);
     const size_t rollFrames = size_t(rollSeconds * s.rate);
-    bool finished = waitFor(s.played, rollFrames, 5.0 + rollSeconds);
+    bool finished = waitFor(s.recordedFrames, rollFrames, 5.0 + rollSeconds);
     jack_transport_stop(s.client);
-    finished = finished && waitFor(s.played, s.noise[0].size(), 5.0 + recordSeconds);
-    while (finished && !s.done.load(std::memory_order_acquire))
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    finished = finished && waitFor(s.recordedFrames, s.recorded[0].size(), 5.0 + recordSeconds);
     const int xruns = s.xruns.load() - xrunsBefore;
     if (!finished) {
         std::fprintf(stderr, "FAIL: the recording did not finish (%d xruns)\n", xruns);
