@@ -10,14 +10,18 @@
 --           hangs at its end, hence two.)
 --   missing a new session whose Ardour finds Vorna sweep but not the phaser:
 --           the action on track "A"
--- Run by check-ardour-action.sh, which reads the lines starting with "vorna:"
--- and checks the export.
+--   vorna   a new session: Vorna phaser on track "Vorna", the action on track
+--           "Ext", the same settings on both phasers, then the export
+-- Run by check-ardour-action.sh (the first three) and check-ardour-vorna.sh
+-- (vorna), which read the lines starting with "vorna:" and check the export.
 --
 -- Tracks A, B and Dry play the same noise, bounced into a region as in
 -- session.lua. The export is the master bus, widened to seven channels, its
 -- panner bypassed:
 --   1, 2  track A      3, 4  track B      5, 6  Dry: what the phasers receive
 --   7     a send of the test's own from the sweep bus: what their input 3 receives
+-- and in the stage vorna, widened to seven channels too:
+--   1, 2  Vorna    3, 4  Dry    5  the send from the sweep bus    6, 7  Ext
 local run_dir = assert(os.getenv("VORNA_RUN_DIR"))
 local kit = dofile(assert(os.getenv("VORNA_ARDOUR_KIT")))
 local say, audio = kit.say, kit.audio
@@ -25,6 +29,7 @@ local stage = assert(os.getenv("VORNA_STAGE"))
 local script = assert(os.getenv("XDG_CONFIG_HOME")) .. "/ardour7/scripts/vorna_phaser_tempo_sweep.lua"
 local phaser_uri = "http://vorna-audio.org/lv2/vorna-phaser-stereo-ext"
 local sweep_uri = "http://vorna-audio.org/lv2/vorna-sweep"
+local vorna_uri = "http://vorna-audio.org/lv2/vorna-phaser"
 
 -- The script's descriptor, and its factory called with the tracks in place of
 -- the editor's selection.
@@ -43,6 +48,7 @@ local function run_action(label, names)
 	end
 	local result = factory({ routes = routes })()
 	say("run", label, result.added, result.fed, result.kept, result.bus and result.bus:name() or "none")
+	return result
 end
 
 local function processors(name)
@@ -121,12 +127,75 @@ local function fed_from_bus(insert, bus)
 	return false
 end
 
+-- Ardour's auto-connect thread may come after the script: a bus added after
+-- the script's, once connected to the master, shows that the thread has
+-- passed the script's bus. Says whether it came; returns that bus.
+local function probe_auto_connect()
+	local probe = Session:new_audio_route(1, 2, nil, 1, "Auto-connect probe",
+		ARDOUR.PresentationInfo.Flag.AudioBus, ARDOUR.PresentationInfo.max_order):front()
+	say("auto_connected", kit.await_auto_connect(probe) and "yes" or "no")
+	return probe
+end
+
+-- The export's routing, which the action does not make: the master widened to
+-- seven channels, fed in the order of LAYOUT, two channels for each route in
+-- it and one for "sweep", a send of the test's own from BUS; the routes of
+-- OTHERS kept out of it.
+local function route_export(bus, layout, others)
+	local routes = { table.unpack(others) }
+	for _, item in ipairs(layout) do
+		if item ~= "sweep" then
+			table.insert(routes, item)
+		end
+	end
+	local into, n = kit.widen_master(7, routes), 0
+	for _, item in ipairs(layout) do
+		if item == "sweep" then
+			local tap = ARDOUR.LuaAPI.new_send(Session, bus, bus:amp())
+			tap:to_send():output():audio(0):connect(into:audio(n):name())
+			n = n + 1
+		else
+			for c = 0, 1 do
+				item:output():audio(c):connect(into:audio(n + c):name())
+			end
+			n = n + 2
+		end
+	end
+end
+
 if stage == "missing" then
 	-- The phaser not installed: nothing is added, not even the bus.
 	kit.new_session(run_dir .. "/session")
 	kit.new_track("A")
 	run_action("missing", { "A" })
 	say("missing_routes", Session:get_routes():size())
+	close_session()
+elseif stage == "vorna" then
+	-- The same noise through the tempo change into Vorna phaser and into the
+	-- ext phaser that the action feeds from its bus; the export holds both.
+	kit.new_session(run_dir .. "/session")
+	say("cycle", Session:get_block_size())
+	local length = kit.tempo_change()
+	local dry = kit.new_track("Dry")
+	local region = kit.noise_region(dry, length)
+	local vorna, ext = kit.new_track("Vorna"), kit.new_track("Ext")
+	kit.play({ dry, vorna, ext }, region)
+	local own = kit.new_plugin(vorna_uri)
+	vorna:add_processor_by_index(own, 0, nil, true)
+	local bus = run_action("ext", { "Ext" }).bus
+	local added = ext:nth_plugin(0)
+	say("ext_phaser", uri_of(added))
+	-- Both are running at their defaults by now: both glide to the same
+	-- settings (mix, stereo phase: the ports of the same index), and settle
+	-- (in 1 to 2 s) while the script waits below, whatever process cycle
+	-- each change comes in.
+	for _, proc in ipairs({ own, added }) do
+		say("controls", uri_of(proc), kit.set_control(proc, 9, 70), kit.set_control(proc, 10, 90))
+	end
+	local probe = probe_auto_connect()
+	route_export(bus, { vorna, dry, "sweep", ext }, { probe })
+	ARDOUR.LuaAPI.usleep(3000000)
+	kit.export(run_dir, length)
 	close_session()
 elseif stage == "build" then
 	kit.new_session(run_dir .. "/session")
@@ -149,13 +218,9 @@ elseif stage == "build" then
 	local a_before = processors("A")
 	run_action("second", { "A", "B" })
 	say("a_unchanged", processors("A") == a_before and "yes" or "no")
-	-- Ardour's auto-connect thread may come after the script: a bus added
-	-- after the script's, once connected to the master, shows that the thread
-	-- has passed the script's bus, the worst order, made certain before the bus
+	-- The worst order of Ardour's auto-connect, made certain before the bus
 	-- is looked at.
-	local probe = Session:new_audio_route(1, 2, nil, 1, "Auto-connect probe",
-		ARDOUR.PresentationInfo.Flag.AudioBus, ARDOUR.PresentationInfo.max_order):front()
-	say("auto_connected", kit.await_auto_connect(probe) and "yes" or "no")
+	local probe = probe_auto_connect()
 	local bus = describe("built")
 
 	-- C has a phaser of its own whose sidechain hears Dry: the action must feed
@@ -177,15 +242,7 @@ elseif stage == "build" then
 		wrong:to_send():output():audio(0):connected_to(sidechain) and "dry" or "no-dry",
 		fed_from_bus(own:to_insert(), bus) and "fed" or "unfed")
 
-	-- The export's routing, which the action does not make.
-	local into = kit.widen_master(7, { a, b, dry, probe })
-	for c = 0, 1 do
-		a:output():audio(c):connect(into:audio(c):name())
-		b:output():audio(c):connect(into:audio(2 + c):name())
-		dry:output():audio(c):connect(into:audio(4 + c):name())
-	end
-	local tap = ARDOUR.LuaAPI.new_send(Session, bus, bus:amp())
-	tap:to_send():output():audio(0):connect(into:audio(6):name())
+	route_export(bus, { a, b, dry, "sweep" }, { probe })
 	Session:save_state("", false, false, false, false, false)
 	close_session()
 else

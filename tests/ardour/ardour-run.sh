@@ -1,14 +1,15 @@
 # SPDX-FileCopyrightText: 2026 Oren Valdis
 # SPDX-License-Identifier: ISC
 
-# shellcheck shell=sh disable=SC2154 # build: the caller's
+# shellcheck shell=sh disable=SC2154 # build and src: the caller's
 # Sourced by the Ardour tests: ardour7-lua on the dummy backend with
 # configuration, cache and home folders of its own per run, an export preset
 # for 32-bit float WAV, and the rerun of a run that died by a signal.
 #
 # The caller sets `build` and `here` (this folder), then calls ardour_setup, which makes $tmp and
-# $tmp/lv2 (LV2_PATH, the two bundles alone); it may define prepare_run, called
-# with each run's folder before Ardour starts, and then calls
+# $tmp/lv2 (LV2_PATH, the plugins' bundles alone); it may define prepare_run, called
+# with each run's folder before Ardour starts (install_user is one for the
+# tests of the installed action script), and then calls
 # run_ardour LUA_SCRIPT [VAR=VALUE...], which sets `run` to the folder of the run
 # that finished and writes its "vorna:" lines into $run/said.
 
@@ -21,14 +22,14 @@ ardour_setup() {
     # shellcheck source=tests/support/skip.sh
     . "$here/../support/skip.sh"
     needs ardour7-lua lv2file
-    for bundle in vorna-phaser-stereo-ext.lv2 vorna-sweep.lv2; do
+    for bundle in vorna-phaser-stereo-ext.lv2 vorna-sweep.lv2 vorna-phaser.lv2; do
         [ -f "$build/$bundle/manifest.ttl" ] || fail "$bundle is not built in $build"
     done
     tmp=$(mktemp -d "${TMPDIR:-/tmp}/vorna-ardour-test.XXXXXX")
     trap 'rm -rf "$tmp"' EXIT
     trap 'exit 1' INT TERM HUP
     mkdir "$tmp/lv2"
-    ln -s "$build/vorna-phaser-stereo-ext.lv2" "$build/vorna-sweep.lv2" "$tmp/lv2/"
+    ln -s "$build/vorna-phaser-stereo-ext.lv2" "$build/vorna-sweep.lv2" "$build/vorna-phaser.lv2" "$tmp/lv2/"
     export LV2_PATH="$tmp/lv2"
     # Ardour 7.3's AVX-512 mix routine writes 16 bytes past an export buffer
     # (mended in Ardour 8.5); without AVX-512F in its flags Ardour takes the AVX
@@ -39,6 +40,20 @@ ardour_setup() {
 }
 
 prepare_run() { :; }
+
+# install_user RUN: make install-user into RUN's home and configuration, from
+# the source tree `src`, and Ardour's LV2_PATH on the bundles it put there:
+# the plugins and the action script as a user gets them.
+install_user() {
+    make -s -C "$src" install-user SKIP_DEPS=1 BUILD="$build" HOME="$1/home" \
+        XDG_CONFIG_HOME="$1/config" >"$1/install.log" 2>&1 ||
+        { cat "$1/install.log"; fail "make install-user failed"; }
+    for version in 7 8; do
+        [ -f "$1/config/ardour$version/scripts/vorna_phaser_tempo_sweep.lua" ] ||
+            fail "make install-user puts no vorna_phaser_tempo_sweep.lua into ~/.config/ardour$version/scripts"
+    done
+    export LV2_PATH="$1/home/.lv2"
+}
 
 # What the sessions share, beside this file; the Lua scripts load it.
 kit=$here/kit.lua

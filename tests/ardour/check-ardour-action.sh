@@ -21,29 +21,20 @@ build=$(cd "$2" && pwd)
 checker=$3
 here=$(cd "$(dirname "$0")" && pwd)
 phaser_uri=http://vorna-audio.org/lv2/vorna-phaser-stereo-ext
-script=vorna_phaser_tempo_sweep.lua
 
 # shellcheck source=tests/ardour/ardour-run.sh
 . "$here/ardour-run.sh"
 ardour_setup
 
 prepare_run() {
-    make -s -C "$src" install-user SKIP_DEPS=1 BUILD="$build" HOME="$1/home" \
-        XDG_CONFIG_HOME="$1/config" >"$1/install.log" 2>&1 ||
-        { cat "$1/install.log"; fail "make install-user failed"; }
+    install_user "$1"
     [ -x "$1/home/.local/bin/vorna-sweep" ] || fail "make install-user puts no vorna-sweep into ~/.local/bin"
-    for version in 7 8; do
-        [ -f "$1/config/ardour$version/scripts/$script" ] ||
-            fail "make install-user puts no $script into ~/.config/ardour$version/scripts"
-    done
     # A DSP script beside it, which the Lua API can look up by name.
     cat >"$1/config/ardour7/scripts/vorna_scan_probe.lua" <<'PROBE'
 ardour { ["type"] = "dsp", name = "Vorna scan probe", description = "test probe" }
 function dsp_ioconfig () return { { audio_in = 1, audio_out = 1 } } end
 function dsp_run (ins, outs, n_samples) end
 PROBE
-    # The bundles as make install-user put them.
-    export LV2_PATH="$1/home/.lv2"
 }
 run_ardour "$here/action.lua" VORNA_STAGE=build
 built=$run

@@ -4,14 +4,14 @@
 
 # Both bundles in Debian's real Ardour, headless: ardour7-lua on the dummy backend
 # builds the session of docs/hosts.md (session.lua) and exports it. Then:
-#   - Ardour's plugin list holds the phaser (3 audio inputs, 2 outputs) and Vorna
-#     sweep (0 and 1);
+#   - Ardour's plugin list holds the phaser (3 audio inputs, 2 outputs), Vorna
+#     sweep (0 and 1) and Vorna phaser (2 and 2);
 #   - the phased track is, sample for sample, what lv2file renders from the
 #     exported input and the exported sweep, after a preroll of silence;
 #   - the sweep wraps at each bar line of Ardour's tempo map, through a change
 #     from 120 to 90 BPM, within one process cycle.
 # Each run has its own configuration and cache folders (Ardour keeps its scan
-# results there) and its own LV2_PATH with the two bundles alone.
+# results there) and its own LV2_PATH with the plugins' bundles alone.
 #   check-ardour.sh BUILD_DIR CHECKER
 set -eu
 build=$(cd "$1" && pwd)
@@ -19,6 +19,7 @@ checker=$2
 here=$(cd "$(dirname "$0")" && pwd)
 phaser_uri=http://vorna-audio.org/lv2/vorna-phaser-stereo-ext
 sweep_uri=http://vorna-audio.org/lv2/vorna-sweep
+vorna_uri=http://vorna-audio.org/lv2/vorna-phaser
 stereo_phase=90
 # shellcheck source=tests/ardour/ardour-run.sh
 . "$here/ardour-run.sh"
@@ -26,7 +27,7 @@ ardour_setup
 run_ardour "$here/session.lua"
 
 # 1. The plugin list, with the audio ports Ardour counts.
-for expected in "$phaser_uri 3 2" "$sweep_uri 0 1"; do
+for expected in "$phaser_uri 3 2" "$sweep_uri 0 1" "$vorna_uri 2 2"; do
     grep -qxF "plugin $expected" "$run/said" ||
         fail "Ardour's plugin list lacks '$expected'; it holds: $(said plugin | tr '\n' ';')"
 done

@@ -32,6 +32,20 @@ function kit.new_plugin(uri)
 	return p
 end
 
+-- Sets the control input of PROC at the LV2 port index PORT (Ardour counts its
+-- parameters over the control ports alone) to VALUE; returns the value the
+-- plugin then holds.
+function kit.set_control(proc, port, value)
+	local plugin = proc:to_insert():plugin(0)
+	for n = 0, plugin:parameter_count() - 1 do
+		if plugin:nth_parameter(n, false) == port then
+			assert(ARDOUR.LuaAPI.set_processor_param(proc, n, value), "cannot set port " .. port)
+			return (ARDOUR.LuaAPI.get_processor_param(proc, n, false))
+		end
+	end
+	error("no control port " .. port)
+end
+
 -- 4/4 at 120 BPM, 90 BPM from bar 3 on. Says each bar line's sample up to bar
 -- 7 and returns the export's length: bar 7 and a little.
 function kit.tempo_change()

@@ -44,10 +44,8 @@
 
 namespace {
 
-// The song: 120 BPM in 4/4 with JACK's usual tick resolution.
+// The song: 120 BPM in 4/4 (songBeatsPerBar, songTicksPerBeat).
 constexpr double bpm = 120.0;
-constexpr double beatsPerBar = 4.0;
-constexpr double ticksPerBeat = 1920.0;
 // The plugin's default beats per sweep cycle.
 constexpr double beatsPerCycle = 4.0;
 // jalv passes the bar beat as a float; the positions below lie on the tick
@@ -65,15 +63,6 @@ constexpr int locateCount = int(sizeof locateBeats / sizeof locateBeats[0]);
 // Periods recorded before each locate and after the last.
 constexpr size_t segmentPeriods = 100;
 constexpr size_t recordPeriods = segmentPeriods * (locateCount + 1);
-
-// A double as the x86 conversion instruction turns it into a JACK int32 field:
-// NaN and values out of range become INT32_MIN. C++ leaves those cases
-// undefined; spelled out, the master publishes on every processor what such a
-// master publishes on x86 (and the numbers jalv was seen to pass on).
-int32_t toJackInt(double value)
-{
-    return value >= -2147483648.0 && value < 2147483648.0 ? int32_t(value) : INT32_MIN;
-}
 
 struct Period
 {
@@ -99,19 +88,10 @@ struct Session
 // Bar, beat and tick from the frame, as a timebase master derives them.
 void timebase(jack_transport_state_t, jack_nframes_t, jack_position_t* pos, int, void*)
 {
-    const double ticks =
-        std::floor(double(pos->frame) * (bpm * ticksPerBeat) / (60.0 * double(pos->frame_rate)));
-    const double beats = std::floor(ticks / ticksPerBeat);
-    const double bars = std::floor(beats / beatsPerBar);
-    pos->valid = jack_position_bits_t(pos->valid | JackPositionBBT);
-    pos->bar = toJackInt(bars) + 1;
-    pos->beat = toJackInt(beats - bars * beatsPerBar) + 1;
-    pos->tick = toJackInt(ticks - beats * ticksPerBeat);
-    pos->bar_start_tick = bars * beatsPerBar * ticksPerBeat;
-    pos->beats_per_bar = float(beatsPerBar);
-    pos->beat_type = 4.0f;
-    pos->ticks_per_beat = ticksPerBeat;
-    pos->beats_per_minute = bpm;
+    publishPosition(pos,
+                    std::floor(double(pos->frame) * (bpm * songTicksPerBeat) /
+                               (60.0 * double(pos->frame_rate))),
+                    bpm);
 }
 
 // Process thread: once armed, each period's transport as JACK reports it and
@@ -133,13 +113,6 @@ int process(jack_nframes_t frames, void* arg)
     return 0;
 }
 
-// Notification thread.
-int countXrun(void* arg)
-{
-    static_cast<Session*>(arg)->xruns.fetch_add(1, std::memory_order_relaxed);
-    return 0;
-}
-
 // Main thread. A locate through jack_transport_reposition with a zeroed
 // structure of our own: jack_transport_locate builds one on its stack and sets
 // only the frame and the valid bits, so the frame rate the master is handed is
@@ -149,18 +122,6 @@ void locate(jack_client_t* client, jack_nframes_t frame)
     jack_position_t pos{};
     pos.frame = frame;
     jack_transport_reposition(client, &pos);
-}
-
-bool waitFor(const std::atomic<size_t>& recorded, size_t periods, double seconds)
-{
-    const auto limit =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(int64_t(seconds * 1000.0));
-    while (recorded.load(std::memory_order_acquire) < periods) {
-        if (std::chrono::steady_clock::now() > limit)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
 }
 
 const char* stateName(jack_transport_state_t state)
@@ -261,20 +222,6 @@ struct Checker
     }
 };
 
-// Connects jalv's port `from`, trying until it works: jalv registers its ports
-// before it activates its client, and JACK connects no port of an inactive one.
-bool connectWhenThere(jack_client_t* client, const std::string& from, const std::string& to)
-{
-    for (int tries = 0; tries < 150; ++tries) {
-        if (jack_port_by_name(client, from.c_str()) != nullptr &&
-            jack_connect(client, from.c_str(), to.c_str()) == 0)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    std::fprintf(stderr, "FAIL: cannot connect %s to %s within 15 s\n", from.c_str(), to.c_str());
-    return false;
-}
-
 int run(Session& s, const std::string& pluginClient)
 {
     const double rate = jack_get_sample_rate(s.client);
@@ -361,7 +308,7 @@ int main(int argc, char** argv)
     s.samples.resize(recordPeriods * s.periodFrames);
     s.sweep = jack_port_register(s.client, "sweep", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
     jack_set_process_callback(s.client, process, &s);
-    jack_set_xrun_callback(s.client, countXrun, &s);
+    jack_set_xrun_callback(s.client, countXrun, &s.xruns);
     int status = 1;
     if (s.sweep == nullptr) {
         std::fprintf(stderr, "FAIL: cannot register the port vorna-song:sweep\n");

@@ -126,13 +126,6 @@ int thruProcess(jack_nframes_t frames, void* arg)
     return 0;
 }
 
-// Notification thread.
-int countXrun(void* arg)
-{
-    static_cast<Session*>(arg)->xruns.fetch_add(1, std::memory_order_relaxed);
-    return 0;
-}
-
 std::string fullName(jack_port_t* port)
 {
     return jack_port_name(port);
@@ -289,7 +282,7 @@ int main(int argc, char** argv)
 
     jack_set_process_callback(s.player, playerProcess, &s);
     jack_set_process_callback(s.thru, thruProcess, &s);
-    jack_set_xrun_callback(s.player, countXrun, &s);
+    jack_set_xrun_callback(s.player, countXrun, &s.xruns);
     int status = 1;
     if (jack_activate(s.player) == 0 && jack_activate(s.thru) == 0 &&
         checkPluginPorts(s.player, pluginClient)) {

@@ -10,6 +10,8 @@
 #
 # The caller sets `rate`, `period` and `attempts`, calls jack_test_setup, which
 # makes the folder $tmp, sets `jalv_args` and calls run_with_jalv.
+# `jalv_args` holds the words of one jalv, or of several separated by ";", each
+# of which run_with_jalv starts in the same server.
 
 # shellcheck source=tests/support/skip.sh
 . "$(dirname "$0")/../support/skip.sh"
@@ -87,9 +89,9 @@ start_server() {
 }
 
 # run_with_jalv WHAT CHECKER ARG...: a fresh server, jalv in it with the words of
-# $jalv_args, then `CHECKER SERVER ARG...`. Its exit status 0 passes, 2 (a failure
-# in a run with xruns) runs everything again up to $attempts times, anything
-# else fails with WHAT.
+# $jalv_args (a jalv for each part between ";"), then `CHECKER SERVER ARG...`.
+# Its exit status 0 passes, 2 (a failure in a run with xruns) runs everything
+# again up to $attempts times, anything else fails with WHAT.
 run_with_jalv() {
     what=$1
     checker=$2
@@ -100,15 +102,26 @@ run_with_jalv() {
         export JACK_DEFAULT_SERVER="$server"
 
         # The console jalv quits when its standard input ends: a FIFO held open
-        # here keeps it running, and a checker may write commands into it.
-        # Its output line by line, so that a checker can read the answers while
-        # it runs and a stopped jalv leaves all it printed.
-        rm -f "$tmp/jalv.in"
+        # here keeps it running, and a checker may write commands into it (with
+        # one jalv running: several would share what it writes). Its output
+        # line by line, so that a checker can read the answers while it runs
+        # and a stopped jalv leaves all it printed: jalv.log, then jalv2.log ...
+        rm -f "$tmp/jalv.in" "$tmp"/jalv*.log
         mkfifo "$tmp/jalv.in"
         exec 3<>"$tmp/jalv.in"
-        # shellcheck disable=SC2086 # the caller's words, none with a space
-        timeout 120 stdbuf -oL jalv $jalv_args <"$tmp/jalv.in" >"$tmp/jalv.log" 2>&1 &
-        pids="$pids $!"
+        log=$tmp/jalv.log
+        n=1
+        rest=$jalv_args
+        while :; do
+            words=${rest%%;*}
+            # shellcheck disable=SC2086 # the caller's words, none with a space
+            timeout 120 stdbuf -oL jalv $words <"$tmp/jalv.in" >"$log" 2>&1 &
+            pids="$pids $!"
+            [ "$words" != "$rest" ] || break
+            rest=${rest#*;}
+            n=$((n + 1))
+            log=$tmp/jalv$n.log
+        done
 
         # In the background, so that a signal reaches the trap at once.
         timeout 60 "$checker" "$server" "$@" &
@@ -119,11 +132,13 @@ run_with_jalv() {
         exec 3>&-
         stop_all
         [ "$status" -eq 0 ] && return 0
-        echo "--- jalv's output:"
-        sed 's/^/    /' "$tmp/jalv.log"
+        for log in "$tmp"/jalv*.log; do
+            echo "--- jalv's output ($(basename "$log")):"
+            sed 's/^/    /' "$log"
+        done
         # jalv's client refused by the running server, while other servers
         # start beside it, comes from the machine as xruns do.
-        if grep -q "^Failed to connect to audio system" "$tmp/jalv.log"; then
+        if grep -q "^Failed to connect to audio system" "$tmp"/jalv*.log; then
             [ "$attempt" -lt "$attempts" ] || fail "$what: jalv could not open its client in $attempts runs"
             echo "run $attempt: jalv could not open its client on the running server; running again"
             attempt=$((attempt + 1))
