@@ -75,7 +75,7 @@ dist_extras() {
     for bundle in "$1"/*.lv2; do
         cp "$root/LICENSE" "$bundle/LICENSE"
     done
-    sed -e "s/@VERSION@/$2/g" -e "s/@ARCH@/$3/g" "$root/scripts/dist-README.txt" \
+    sed -e "s/@VERSION@/$2/g" -e "s/@ARCH@/$3/g" "$root/packaging/dist-README.txt.in" \
         >"$1/vorna-phaser-stereo-ext.lv2/README.txt"
     cp "$root/ardour/vorna_phaser_tempo_sweep.lua" "$1/vorna-phaser-stereo-ext.lv2/"
 }
