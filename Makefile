@@ -45,7 +45,8 @@ BUNDLES_OF_BUILD = $(shell scripts/install-bundles --list $(BUILD))
 # Entering/Leaving directory pair for every step.
 MAKEFLAGS += --no-print-directory
 DIST       ?= dist
-DIST_ARCHS ?= x86_64 aarch64 armhf
+# The processors of the binary archives; empty, every one of cmake/processors.txt.
+DIST_ARCHS ?=
 
 # SKIP_DEPS=1 leaves the system alone (packagers, offline builds).
 ifeq ($(SKIP_DEPS),1)

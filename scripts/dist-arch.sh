@@ -2,8 +2,12 @@
 # SPDX-License-Identifier: ISC
 
 # shellcheck shell=sh disable=SC2034
-# What scripts/dist-bundles and its test know about each processor; sourced.
-# dist_arch ARCH sets, for the archive name ARCH:
+# What scripts/dist-bundles and its test know about each processor; sourced by
+# a script that has set root to the source tree. The processors themselves are
+# the table's (cmake/processors.txt, read by scripts/processors.sh).
+# dist_arch ARCH sets, for the processor ARCH (its name, which the archive
+# carries, or Debian's):
+#   dist_name             its name: the archive's, and build-dist/NAME's
 #   dist_triplet          Debian's GNU triplet (compiler prefix, multiarch folders)
 #   dist_debian_arch      Debian's name for the architecture
 #   dist_interp           the path of glibc's dynamic loader on it
@@ -15,27 +19,17 @@
 #                         and libgcc_s (the system's exception unwinder)
 #   dist_glibc_max        the newest glibc its module may ask for, as the README states
 #   dist_gcc_max          the newest libgcc_s symbol version it may ask for
+# shellcheck source=scripts/processors.sh
+. "${root:?}/scripts/processors.sh"
 dist_arch() {
-    case $1 in
-        x86_64)
-            dist_triplet=x86_64-linux-gnu dist_qemu=qemu-x86_64 dist_cpu=Nehalem
-            dist_machine="Advanced Micro Devices X86-64" dist_loader=ld-linux-x86-64.so.2
-            dist_debian_arch=amd64 dist_interp=/lib64/$dist_loader ;;
-        aarch64)
-            dist_triplet=aarch64-linux-gnu dist_qemu=qemu-aarch64 dist_cpu=cortex-a53
-            dist_machine=AArch64 dist_loader=ld-linux-aarch64.so.1
-            dist_debian_arch=arm64 dist_interp=/lib/$dist_loader ;;
-        armhf)
-            dist_triplet=arm-linux-gnueabihf dist_qemu=qemu-arm dist_cpu=cortex-a7
-            dist_machine=ARM dist_loader=ld-linux-armhf.so.3
-            dist_debian_arch=armhf dist_interp=/lib/$dist_loader ;;
-        *) return 1 ;;
-    esac
+    processor "$1" || return 1
+    dist_name=$proc_name dist_triplet=$proc_triplet dist_debian_arch=$proc_debian
+    dist_interp=$proc_loader dist_qemu=$proc_qemu dist_cpu=$proc_cpu dist_machine=$proc_machine
     # glibc 2.17 for every processor: the first glibc for aarch64 (2012), older
     # than the C library of every system the archives are for (MOD's 2.27, Ubuntu
     # 18.04, Debian 10). Likewise GCC 4.8's libgcc_s, the first GCC for aarch64.
     dist_glibc_max=2.17 dist_gcc_max=4.8.0
-    dist_allowed_needed="libc.so.6 libm.so.6 libgcc_s.so.1 $dist_loader"
+    dist_allowed_needed="libc.so.6 libm.so.6 libgcc_s.so.1 ${dist_interp##*/}"
     if [ "$(g++ -dumpmachine 2>/dev/null)" = "$dist_triplet" ]; then dist_native=1; else dist_native=0; fi
 }
 

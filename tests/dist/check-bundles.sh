@@ -13,13 +13,13 @@
 # for Arm here). Then each archive loads, renders and fails cleanly without
 # memory in a Debian 11 root of its processor (tests/dist/debian-roots.sh,
 # tests/dist/RootHost.c).
-#   tests/dist/check-bundles.sh [DIST [ARCH...]]   DIST defaults to dist
+#   tests/dist/check-bundles.sh [DIST [ARCH...]]   DIST defaults to dist, ARCH to every
+#                                                  processor of cmake/processors.txt
 set -eu
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
 dist=${1:-dist}
 [ $# -gt 0 ] && shift
-archs=${*:-x86_64 aarch64 armhf}
 # The entry points each module exports, and nothing else.
 exports() {
     case $1 in
@@ -30,6 +30,7 @@ exports() {
 }
 
 . "$root/scripts/dist-arch.sh"
+archs=${*:-$(processor_names)}
 
 fail() {
     echo "check-bundles: $*" >&2
@@ -44,9 +45,13 @@ if [ -d /dev/shm ] && [ -w /dev/shm ]; then tmp=/dev/shm; else tmp=${TMPDIR:-/tm
 work=$(mktemp -d "$tmp/vorna-dist-check.XXXXXX")
 trap 'rm -rf "$work"' EXIT INT TERM
 
+# Each by its name, which its archive carries.
+names=""
 for arch in $archs; do
     dist_arch "$arch" || fail "unknown processor '$arch'"
+    names="$names $dist_name"
 done
+archs=${names# }
 # A Debian 11 root for each processor, built side by side or found in the cache.
 # shellcheck disable=SC2086
 roots=$("$root/tests/dist/debian-roots.sh" $archs) || exit 1

@@ -6,7 +6,7 @@
 # processor, built side by side with debootstrap from the Debian mirror this
 # machine's apt sources name, and kept in a cache outside the clone for the next
 # run. The newest system the archives promise to run on that is not this one.
-#   tests/dist/debian-roots.sh ARCH...   ARCH: x86_64, aarch64 or armhf
+#   tests/dist/debian-roots.sh ARCH...   ARCH: a processor of cmake/processors.txt
 # Prints each root's folder, one a line, in the order given.
 #   VORNA_ROOTS     the cache (default ${XDG_CACHE_HOME:-~/.cache}/vorna/roots)
 #   VORNA_MIRROR    a Debian mirror to use instead of the apt sources' one
