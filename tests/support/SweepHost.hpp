@@ -339,6 +339,7 @@ public:
     const float* output() const { return fOut.data(); }
     uint8_t* sequenceBuffer() { return reinterpret_cast<uint8_t*>(fSequence.data()); }
     LV2_URID urid(const char* uri) { return fMap.urid(uri); }
+    TestHost::UridMap& uridMap() { return fMap; }
     LV2_URID_Map* mapFeature()
     {
         return static_cast<LV2_URID_Map*>(const_cast<void*>(fMap.feature()->data));
