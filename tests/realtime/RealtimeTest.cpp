@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -71,11 +72,11 @@ struct Block
     long nonZero = 0;
 };
 
-Block inspect(Instance& p, uint32_t n)
+// Both outputs of the last block of n frames.
+Block inspect(std::initializer_list<const float*> outputs, uint32_t n)
 {
     Block b;
-    for (uint32_t port : {uint32_t(Port::outLeft), uint32_t(Port::outRight)}) {
-        const float* out = p.buffer(port);
+    for (const float* out : outputs) {
         for (uint32_t i = 0; i < n; ++i) {
             const float v = out[i];
             if (!std::isfinite(v))
@@ -89,6 +90,11 @@ Block inspect(Instance& p, uint32_t n)
         }
     }
     return b;
+}
+
+Block inspect(Instance& p, uint32_t n)
+{
+    return inspect({p.buffer(Port::outLeft), p.buffer(Port::outRight)}, n);
 }
 
 // ---------------------------------------------------------------------------
@@ -582,24 +588,9 @@ void apply(VornaInstance& v, const Controls& c)
         v.phaserControl(PhaserPorts::enable + i) = values[i];
 }
 
-// Both outputs of the last block of n frames.
 Block inspect(const VornaInstance& v, uint32_t n)
 {
-    Block b;
-    for (const float* out : {v.output(), v.rightOutput()}) {
-        for (uint32_t i = 0; i < n; ++i) {
-            const float x = out[i];
-            if (!std::isfinite(x))
-                b.finite = false;
-            else
-                b.maxAbs = std::fmax(b.maxAbs, std::fabs(x));
-            if (std::fpclassify(x) == FP_SUBNORMAL)
-                ++b.subnormals;
-            if (x != 0.0f)
-                ++b.nonZero;
-        }
-    }
-    return b;
+    return inspect({v.output(), v.rightOutput()}, n);
 }
 
 TEST(VornaPhaserRealTime, RunAndConnectNeitherAllocateNorLockForAnyControls)
