@@ -43,16 +43,12 @@ enum Port : uint32_t
     portOutL = 3,
     portOutR = 4,
     portFirstPhaserControl = 5, // lv2_enabled, color ... stereo_phase: the ext phaser's 5 to 10
-    portShape = 11,
-    portSync = 12,
-    portBeats = 13,
-    portRate = 14,
-    portPhase = 15,
-    portCentre = 16,
-    portDepth = 17,
-    portPosition = 18, // control output: the sweep position the left channel reads
+    portShape = 11, // the sweep's controls, 11 to 17: shape sync beats rate phase centre depth
+    portPosition = portShape + VornaSweep::controlCount, // control output, 18: the
+                                                         // sweep position the left channel reads
     portCount
 };
+static_assert(portPosition == 18, "hosts and saved sessions rely on the indices");
 constexpr uint32_t phaserControlCount = portShape - portFirstPhaserControl;
 static_assert(Lv2Ports::firstControl == portFirstPhaserControl,
               "the phaser's controls keep their indices");
@@ -115,16 +111,9 @@ LV2_Handle instantiate(const LV2_Descriptor*, double sampleRate, const char* bun
     const VornaSimd::ScopedFloatingPointMode<VornaSimd::Denormals::kept> noTraps;
     if (!(sampleRate >= VornaSweep::minSampleRate) || !std::isfinite(sampleRate))
         return nullptr;
-    const LV2_URID_Map* map = nullptr;
-    const LV2_Options_Option* options = nullptr;
-    for (const LV2_Feature* const* f = features; f != nullptr && *f != nullptr; ++f) {
-        if ((*f)->URI == nullptr)
-            continue; // a careless host's entry that names nothing
-        if (std::strcmp((*f)->URI, LV2_URID__map) == 0)
-            map = static_cast<const LV2_URID_Map*>((*f)->data);
-        else if (std::strcmp((*f)->URI, LV2_OPTIONS__options) == 0)
-            options = static_cast<const LV2_Options_Option*>((*f)->data);
-    }
+    const LV2_URID_Map* map;
+    const LV2_Options_Option* options;
+    VornaSweep::findFeatures(features, map, options);
     VornaSweep::Urids urids;
     if (map == nullptr || !VornaSweep::mapUrids(*map, urids))
         return nullptr;
@@ -178,31 +167,11 @@ void connectPort(LV2_Handle instance, uint32_t port, void* data)
     case portOutR:
         self->outR = static_cast<float*>(data);
         break;
-    case portShape:
-        in.shape = control;
-        break;
-    case portSync:
-        in.sync = control;
-        break;
-    case portBeats:
-        in.beats = control;
-        break;
-    case portRate:
-        in.rate = control;
-        break;
-    case portPhase:
-        in.phase = control;
-        break;
-    case portCentre:
-        in.centre = control;
-        break;
-    case portDepth:
-        in.depth = control;
-        break;
     case portPosition:
         self->position = static_cast<float*>(data);
         break;
     default:
+        in.connectControl(port - portShape, control);
         break;
     }
 }
