@@ -249,14 +249,11 @@ VORNA_STAGE void coefficientStage(const mydsp& d, const float* noteBase, const f
 }
 
 // Coefficients side by side, feedback pole and gains.
-VORNA_STAGE void poleStage(int at, RunValues& out)
+// The feedback pole and gains alone, which follow from the smoothers.
+VORNA_STAGE void poleGains(int at, RunValues& out)
 {
     const F one = Simd::set(1.0f), half = Simd::set(0.5f);
     for (int j = at; j < at + sliceLength; j += width) {
-        const F cLeft = Simd::load(&out.single[0][j]), cRight = Simd::load(&out.single[1][j]);
-        Simd::storeInterleaved(&out.coefficient[j][0], cLeft, cRight);
-        Simd::storeInterleaved(&out.coefficientSquared[j][0], Simd::mul(cLeft, cLeft),
-                               Simd::mul(cRight, cRight));
         const F p = exp2Approx(Simd::load(&out.poleExponent[j]));
         const F feedbackGain =
             Simd::mul(Simd::load(&out.depthB[j]), Simd::mul(half, Simd::add(one, p)));
@@ -264,6 +261,17 @@ VORNA_STAGE void poleStage(int at, RunValues& out)
         Simd::store(&out.feedbackGain[j], feedbackGain);
         Simd::store(&out.feedbackMemoryGain[j], Simd::mul(feedbackGain, Simd::sub(p, one)));
     }
+}
+
+VORNA_STAGE void poleStage(int at, RunValues& out)
+{
+    for (int j = at; j < at + sliceLength; j += width) {
+        const F cLeft = Simd::load(&out.single[0][j]), cRight = Simd::load(&out.single[1][j]);
+        Simd::storeInterleaved(&out.coefficient[j][0], cLeft, cRight);
+        Simd::storeInterleaved(&out.coefficientSquared[j][0], Simd::mul(cLeft, cLeft),
+                               Simd::mul(cRight, cRight));
+    }
+    poleGains(at, out);
 }
 
 // What the pole stage leaves for a settled run: the coefficients side by side.
@@ -635,6 +643,28 @@ inline void storeState(mydsp& d, const Smoothed& end, const PairState& state)
     }
 }
 
+// For a call that begins a run and ends inside it, where no whole run passes
+// through one call (blocks under 32 frames) and keepIfSettled never finds one:
+// the same test at the run's start, and the run's values that depend on its
+// smoothers alone, from the same stages, for the runs after it and the rest
+// of this one.
+inline void keepIfSettledAhead(mydsp& d, const CallValues& v, const Smoothed& start)
+{
+    if (!d.reuseSettledRuns || settledRunFits(d, v, start))
+        return;
+    const Smoothed next = advance(d, v, start, runLength);
+    if (__builtin_memcmp(&next, &start, sizeof next) != 0)
+        return;
+    alignas(32) static constexpr float silence[runLength] = {};
+    const RunSource src{silence, silence, silence, start};
+    RunValues run;
+    for (int at = 0; at < runLength; at += sliceLength) {
+        smootherStage(d, v, start, sliceOf(src, at), at, run);
+        poleGains(at, run);
+    }
+    keepSettledRun(d, v, start, run);
+}
+
 // The inputs of slice `at` of a call that holds run samples [from, to), its
 // sample 0 at run sample `from`: the caller's buffers where the slice lies
 // within them, else copies padded with 0, so that the vector part never reads
@@ -737,6 +767,8 @@ void processKernel(mydsp& d, const CallValues& v, const float* inLeft, const flo
     int to = count < runLength - from ? from + static_cast<int>(count) : runLength;
     Smoothed end;
     if (count <= runLength - from) {
+        if (from == 0 && to < runLength)
+            keepIfSettledAhead(d, v, sources[0].start);
         const bool settled = settledRunFits(d, v, sources[0].start);
         if (settled)
             callInOneRun<true>(d, v, sources[0].start, inLeft, inRight, sweep, outLeft, outRight,
