@@ -374,3 +374,16 @@ const LV2_Descriptor& Lv2Binding::phaserDescriptor() noexcept
 {
     return descriptor;
 }
+
+void Lv2Binding::runWithAudio(LV2_Handle phaser, const float* const inputs[3],
+                              float* const outputs[2], uint32_t frames) noexcept
+{
+    Lv2Instance* const self = static_cast<Lv2Instance*>(phaser);
+    static_assert(Lv2Ports::audioInputCount == 3 && Lv2Ports::audioOutputCount == 2,
+                  "the phaser's stereo input, sweep input and stereo output");
+    for (uint32_t i = 0; i < Lv2Ports::audioInputCount; ++i)
+        self->fAudioInputs[i] = inputs[i];
+    for (uint32_t i = 0; i < Lv2Ports::audioOutputCount; ++i)
+        self->fAudioOutputs[i] = outputs[i];
+    run(phaser, frames);
+}
