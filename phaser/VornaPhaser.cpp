@@ -152,16 +152,21 @@ LV2_Handle instantiate(const LV2_Descriptor*, double sampleRate, const char* bun
     return self;
 }
 
+// Audio class, no allocation. Apart from connectPort, which then needs no stack
+// frame for the audio ports that hosts connect at every block.
+[[gnu::noinline]] void connectPhaserControl(const VornaPhaser& self, uint32_t port, void* data)
+{
+    phaser().connect_port(self.phaser, port, data);
+}
+
 // Audio class, no allocation.
 void connectPort(LV2_Handle instance, uint32_t port, void* data)
 {
     auto* const self = static_cast<VornaPhaser*>(instance);
     VornaSweep::SweepInputs& in = self->sweep.inputs;
     const auto* const control = static_cast<const float*>(data);
-    if (port >= portFirstPhaserControl && port < portFirstPhaserControl + phaserControlCount) {
-        phaser().connect_port(self->phaser, port, data);
-        return;
-    }
+    if (port >= portFirstPhaserControl && port < portFirstPhaserControl + phaserControlCount)
+        return connectPhaserControl(*self, port, data);
     switch (port) {
     case portInL:
         self->inL = control;
