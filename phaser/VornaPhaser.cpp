@@ -141,16 +141,21 @@ LV2_Handle instantiate(const LV2_Descriptor*, double sampleRate, const char* bun
     return self;
 }
 
+// Audio class, no allocation. Apart from connectPort, which then needs no stack
+// frame for the audio ports that hosts connect at every block.
+[[gnu::noinline]] void connectPhaserControl(const VornaPhaser& self, uint32_t port, void* data)
+{
+    phaser().connect_port(self.phaser, port, data);
+}
+
 // Audio class, no allocation.
 void connectPort(LV2_Handle instance, uint32_t port, void* data)
 {
     auto* const self = static_cast<VornaPhaser*>(instance);
     VornaSweep::SweepInputs& in = self->sweep.inputs;
     const auto* const control = static_cast<const float*>(data);
-    if (port >= portFirstPhaserControl && port < portFirstPhaserControl + phaserControlCount) {
-        phaser().connect_port(self->phaser, port, data);
-        return;
-    }
+    if (port >= portFirstPhaserControl && port < portFirstPhaserControl + phaserControlCount)
+        return connectPhaserControl(*self, port, data);
     switch (port) {
     case portInL:
         self->inL = control;
@@ -189,14 +194,11 @@ void activate(LV2_Handle instance)
 void runPhaser(void* instance, uint32_t from, uint32_t count)
 {
     auto* const self = static_cast<VornaPhaser*>(instance);
-    const LV2_Descriptor& p = phaser();
     const auto at = [from](auto* samples) { return samples != nullptr ? samples + from : nullptr; };
-    p.connect_port(self->phaser, Lv2Ports::audioInputPort(0), const_cast<float*>(at(self->inL)));
-    p.connect_port(self->phaser, Lv2Ports::audioInputPort(1), const_cast<float*>(at(self->inR)));
-    p.connect_port(self->phaser, Lv2Ports::audioInputPort(2), self->buffer);
-    p.connect_port(self->phaser, Lv2Ports::audioOutputPort(0), at(self->outL));
-    p.connect_port(self->phaser, Lv2Ports::audioOutputPort(1), at(self->outR));
-    p.run(self->phaser, count);
+    // As connect_port to the five audio ports and run would, without five calls.
+    const float* const inputs[3] = {at(self->inL), at(self->inR), self->buffer};
+    float* const outputs[2] = {at(self->outL), at(self->outR)};
+    Lv2Binding::runWithAudio(self->phaser, inputs, outputs, count);
     if (self->position != nullptr)
         *self->position = self->buffer[count - 1];
 }

@@ -139,6 +139,28 @@ void Sweep::activate() noexcept
 
 void Sweep::readControls() noexcept
 {
+    // Most blocks change no control: their values, a phase's fmod among them,
+    // are kept from the block before while every control holds the same bits.
+    const float* const controls[controlCount] = {inputs.shape, inputs.sync,  inputs.beats,
+                                                 inputs.rate,  inputs.phase, inputs.centre,
+                                                 inputs.depth};
+    uint32_t connected = 0;
+    bool same = fControlsRead;
+    for (int i = 0; i < controlCount; ++i) {
+        uint32_t bits = 0;
+        if (controls[i] != nullptr) {
+            std::memcpy(&bits, controls[i], sizeof bits);
+            connected |= 1u << i;
+        }
+        same = same && bits == fControlBits[i];
+        fControlBits[i] = bits;
+    }
+    same = same && connected == fControlsConnected;
+    fControlsConnected = connected;
+    fControlsRead = true;
+    if (same)
+        return;
+
     const float shapeNumber = inputs.shape != nullptr ? *inputs.shape : 0.0f;
     // The shape counts by its nearest whole number; NaN picks the first.
     fShape = Shape::RampUp;

@@ -145,6 +145,13 @@ private:
     Transport fTransport;
     FreeRun fFree;
 
+    // The controls' bits as last read, which unconnected ones, and whether they
+    // were read yet: what follows from them below is kept while none changes.
+    static constexpr int controlCount = 7;
+    uint32_t fControlBits[controlCount] = {};
+    uint32_t fControlsConnected = 0;
+    bool fControlsRead = false;
+
     // This block's controls.
     Shape fShape = Shape::RampUp;
     bool fTempoSync = true;
