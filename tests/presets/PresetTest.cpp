@@ -29,6 +29,7 @@ namespace {
 constexpr char phaserUri[] = "http://vorna-audio.org/lv2/vorna-phaser-stereo-ext";
 constexpr char sweepUri[] = "http://vorna-audio.org/lv2/vorna-sweep";
 constexpr char sweepCvUri[] = "http://vorna-audio.org/lv2/vorna-sweep-cv";
+constexpr char vornaPhaserUri[] = "http://vorna-audio.org/lv2/vorna-phaser";
 #define VORNA_PRESET "http://vorna-audio.org/lv2/presets/"
 constexpr char rdfsLabel[] = "http://www.w3.org/2000/01/rdf-schema#label";
 constexpr char rdfsComment[] = "http://www.w3.org/2000/01/rdf-schema#comment";
@@ -83,6 +84,19 @@ const std::vector<PluginPresets> expected = {
          {VORNA_PRESET "sweep-cv-04-quarter-note-ramp", "Quarter-note ramp"},
          {VORNA_PRESET "sweep-cv-05-free-0-25-hz", "Free 0.25 Hz"},
          {VORNA_PRESET "sweep-cv-06-parked-notch", "Parked notch"},
+     }},
+    {vornaPhaserUri,
+     VORNA_PHASER_PRESETS_BUNDLE_DIR,
+     {
+         {VORNA_PRESET "vorna-phaser-01-default", "Default"},
+         {VORNA_PRESET "vorna-phaser-02-deep-swirl", "Deep swirl"},
+         {VORNA_PRESET "vorna-phaser-03-vocal", "Vocal"},
+         {VORNA_PRESET "vorna-phaser-04-resonant-whistle", "Resonant whistle"},
+         {VORNA_PRESET "vorna-phaser-05-bright-and-light", "Bright and light"},
+         {VORNA_PRESET "vorna-phaser-06-clean-notches", "Clean notches"},
+         {VORNA_PRESET "vorna-phaser-07-stereo-widener", "Stereo widener"},
+         {VORNA_PRESET "vorna-phaser-08-gentle-pad", "Gentle pad"},
+         {VORNA_PRESET "vorna-phaser-09-wide-swirl", "Wide swirl"},
      }},
 };
 
