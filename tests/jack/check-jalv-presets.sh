@@ -54,8 +54,8 @@ check_presets() {
 # shellcheck disable=SC2086 # the start values are words without spaces
 check_presets http://vorna-audio.org/lv2/vorna-phaser-stereo-ext \
     "vorna-phaser-stereo-ext.lv2 vorna-phaser-stereo-ext-presets.lv2" \
-    http://vorna-audio.org/lv2/presets/phaser-08-gentle-pad $phaser_start
+    http://vorna-audio.org/lv2/presets/phaser-12-gentle-pad $phaser_start
 # shellcheck disable=SC2086
 check_presets http://vorna-audio.org/lv2/vorna-phaser \
     "vorna-phaser.lv2 vorna-phaser-presets.lv2" \
-    http://vorna-audio.org/lv2/presets/vorna-phaser-08-gentle-pad $phaser_start $sweep_start
+    http://vorna-audio.org/lv2/presets/vorna-phaser-13-gentle-pad $phaser_start $sweep_start
