@@ -37,6 +37,7 @@ BUILD_TYPE ?=
 FUZZ_BUILD   ?= build-fuzz
 FUZZ_SECONDS ?= 60
 SWEEP_FUZZ_SECONDS ?= 30
+VORNA_PHASER_FUZZ_SECONDS ?= 30
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
 # Which bundles there are, the CMake files alone say: the uninstall targets
 # ask the build folder's install rules (scripts/install-bundles --list).
@@ -122,16 +123,18 @@ bench:
 	$(call build_with,--bench,-DBUILD_TESTING=ON)
 	@scripts/bench $(BUILD)
 
-# Fuzzes the phaser's LV2 boundary for FUZZ_SECONDS and Vorna sweep's for
-# SWEEP_FUZZ_SECONDS, each from its committed seeds (kept read-only: new inputs
-# go to work copies inside $(FUZZ_BUILD)).
+# Fuzzes the phaser's LV2 boundary for FUZZ_SECONDS, Vorna sweep's for
+# SWEEP_FUZZ_SECONDS and Vorna phaser's for VORNA_PHASER_FUZZ_SECONDS, each
+# from its committed seeds (kept read-only: new inputs go to work copies inside
+# $(FUZZ_BUILD)).
 fuzz:
 	@$(DEPS_CMD) --tests
 	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ -DVORNA_FUZZ=ON \
 		-DBUILD_TESTING=ON >/dev/null
-	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target vorna-fuzz-lv2 vorna-fuzz-sweep
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target vorna-fuzz-lv2 vorna-fuzz-sweep vorna-fuzz-vorna-phaser
 	@scripts/fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
 	@scripts/fuzz $(FUZZ_BUILD) $(SWEEP_FUZZ_SECONDS) sweep
+	@scripts/fuzz $(FUZZ_BUILD) $(VORNA_PHASER_FUZZ_SECONDS) vorna-phaser
 
 # The whole suite, demo included, for another processor under qemu-user, in
 # build-$(ARCH): ARCH=arm64 (Cortex-A53), armhf (Cortex-A7) or nehalem (this

@@ -137,15 +137,27 @@ struct RunSource
     Smoothed start;
 };
 
+// Where the vector part of one slice reads: the slice's first sample of each input.
+struct SliceInput
+{
+    const float* left;
+    const float* right;
+    const float* sweep;
+};
+
+inline SliceInput sliceOf(const RunSource& src, int at)
+{
+    return {src.left + at, src.right + at, src.sweep + at};
+}
+
 // The vector part comes in stages over slices of samples [at, at + sliceLength),
 // each short enough that the processor overlaps it with the recursion steps
 // placed between them.
 
 // Smoothers (closed forms y(k) = power(k) y(0) + sum(k) input), gains, inputs.
-VORNA_STAGE void smootherStage(const mydsp& d, const CallValues& v, const RunSource& src, int at,
-                               RunValues& out)
+VORNA_STAGE void smootherStage(const mydsp& d, const CallValues& v, const Smoothed& s,
+                               const SliceInput& in, int at, RunValues& out)
 {
-    const Smoothed& s = src.start;
     const F one = Simd::set(1.0f);
     for (int j = at; j < at + sliceLength; j += width) {
         // Sample j holds the smoothers after j + 1 steps.
@@ -172,7 +184,7 @@ VORNA_STAGE void smootherStage(const mydsp& d, const CallValues& v, const RunSou
         const F inputGain =
             Simd::madd(activeGain, smooth(s.dryGain, v.dryIn), Simd::sub(one, activeGain));
         Simd::store(&out.inputGain[j], inputGain);
-        const F inLeft = Simd::load(src.left + j), inRight = Simd::load(src.right + j);
+        const F inLeft = Simd::load(in.left + (j - at)), inRight = Simd::load(in.right + (j - at));
         const F dcGain = Simd::set(d.dcGain);
         Simd::storeInterleaved(&out.scaledInput[j][0], Simd::mul(dcGain, inLeft),
                                Simd::mul(dcGain, inRight));
@@ -182,11 +194,11 @@ VORNA_STAGE void smootherStage(const mydsp& d, const CallValues& v, const RunSou
 }
 
 // What the smoother stage leaves for a settled run: the inputs with its gains.
-VORNA_STAGE void settledInputStage(const mydsp& d, const RunSource& src, int at, RunValues& out)
+VORNA_STAGE void settledInputStage(const mydsp& d, const SliceInput& in, int at, RunValues& out)
 {
     const SettledRun& settled = d.settledRun;
     for (int j = at; j < at + sliceLength; j += width) {
-        const F inLeft = Simd::load(src.left + j), inRight = Simd::load(src.right + j);
+        const F inLeft = Simd::load(in.left + (j - at)), inRight = Simd::load(in.right + (j - at));
         const F dcGain = Simd::set(d.dcGain);
         Simd::storeInterleaved(&out.scaledInput[j][0], Simd::mul(dcGain, inLeft),
                                Simd::mul(dcGain, inRight));
@@ -198,11 +210,11 @@ VORNA_STAGE void settledInputStage(const mydsp& d, const RunSource& src, int at,
 }
 
 // Sweep positions of both channels and their places in the table.
-VORNA_STAGE void positionStage(const RunSource& src, const float* stereoOffset, int at,
+VORNA_STAGE void positionStage(const SliceInput& in, const float* stereoOffset, int at,
                                RunValues& out)
 {
     for (int j = at; j < at + sliceLength; j += width) {
-        const F left = wrapCycle(Simd::load(src.sweep + j));
+        const F left = wrapCycle(Simd::load(in.sweep + (j - at)));
         const F right = wrapCycle(fraction(Simd::add(left, Simd::load(stereoOffset + j))));
         const F x[2] = {Simd::mul(left, Simd::set(128.0f)), Simd::mul(right, Simd::set(128.0f))};
         for (int ch = 0; ch < 2; ++ch) {
@@ -237,14 +249,11 @@ VORNA_STAGE void coefficientStage(const mydsp& d, const float* noteBase, const f
 }
 
 // Coefficients side by side, feedback pole and gains.
-VORNA_STAGE void poleStage(int at, RunValues& out)
+// The feedback pole and gains alone, which follow from the smoothers.
+VORNA_STAGE void poleGains(int at, RunValues& out)
 {
     const F one = Simd::set(1.0f), half = Simd::set(0.5f);
     for (int j = at; j < at + sliceLength; j += width) {
-        const F cLeft = Simd::load(&out.single[0][j]), cRight = Simd::load(&out.single[1][j]);
-        Simd::storeInterleaved(&out.coefficient[j][0], cLeft, cRight);
-        Simd::storeInterleaved(&out.coefficientSquared[j][0], Simd::mul(cLeft, cLeft),
-                               Simd::mul(cRight, cRight));
         const F p = exp2Approx(Simd::load(&out.poleExponent[j]));
         const F feedbackGain =
             Simd::mul(Simd::load(&out.depthB[j]), Simd::mul(half, Simd::add(one, p)));
@@ -252,6 +261,17 @@ VORNA_STAGE void poleStage(int at, RunValues& out)
         Simd::store(&out.feedbackGain[j], feedbackGain);
         Simd::store(&out.feedbackMemoryGain[j], Simd::mul(feedbackGain, Simd::sub(p, one)));
     }
+}
+
+VORNA_STAGE void poleStage(int at, RunValues& out)
+{
+    for (int j = at; j < at + sliceLength; j += width) {
+        const F cLeft = Simd::load(&out.single[0][j]), cRight = Simd::load(&out.single[1][j]);
+        Simd::storeInterleaved(&out.coefficient[j][0], cLeft, cRight);
+        Simd::storeInterleaved(&out.coefficientSquared[j][0], Simd::mul(cLeft, cLeft),
+                               Simd::mul(cRight, cRight));
+    }
+    poleGains(at, out);
 }
 
 // What the pole stage leaves for a settled run: the coefficients side by side.
@@ -411,15 +431,15 @@ VORNA_STAGE void prepareStages(const mydsp& d, const CallValues& v, const RunSou
             outputStage<whole>(out, at, finished);
         if (!sliceInSpan(at)) {
         } else if (settled) {
-            settledInputStage(d, src, at, out);
+            settledInputStage(d, sliceOf(src, at), at, out);
         } else {
-            smootherStage(d, v, src, at, out);
+            smootherStage(d, v, src.start, sliceOf(src, at), at, out);
         }
         steps(share);
     }
     for (int at = 0; at < runLength; at += sliceLength) {
         if (sliceInSpan(at))
-            positionStage(src, stereoOffset, at, out);
+            positionStage(sliceOf(src, at), stereoOffset, at, out);
         steps(share);
     }
     for (int at = 0; at < runLength; at += sliceLength) {
@@ -454,6 +474,36 @@ VORNA_STAGE bool prepareRun(const mydsp& d, const CallValues& v, const RunSource
         prepareStages<false, whole>(d, v, src, from, to, out, finished, steps);
     return settled;
 }
+
+// The stages of one slice [at, at + sliceLength) in order, for a call that
+// lies within one run, where there is no next run to overlap the recursion
+// with: `steps(n)` is called between them to run the next n recursion steps of
+// the slice before, sliceLength in all, so that the two overlap.
+template <bool settled, typename Steps>
+VORNA_STAGE void prepareSlice(const mydsp& d, const CallValues& v, const Smoothed& start,
+                              const SliceInput& in, int at, RunValues& out, Steps&& steps)
+{
+    const float* const stereoOffset = settled ? d.settledRun.stereoOffset : out.stereoOffset;
+    const float* const noteBase = settled ? d.settledRun.noteBase : out.noteBase;
+    const float* const noteSpan = settled ? d.settledRun.noteSpan : out.noteSpan;
+    if (settled)
+        settledInputStage(d, in, at, out);
+    else
+        smootherStage(d, v, start, in, at, out);
+    steps(2);
+    positionStage(in, stereoOffset, at, out);
+    steps(2);
+    coefficientStage(d, noteBase, noteSpan, 0, at, out);
+    steps(1);
+    coefficientStage(d, noteBase, noteSpan, 1, at, out);
+    steps(1);
+    if (settled)
+        settledPoleStage(d, at, out);
+    else
+        poleStage(at, out);
+    steps(2);
+}
+static_assert(sliceLength == 8, "the steps between the stages add up to a slice");
 
 // Both channels' filters, left in lane 0 and right in lane 1.
 struct PairState
@@ -565,6 +615,130 @@ inline void sourceRun(RunSource& src, float (&padded)[3][runLength], const float
     src.sweep = padded[2];
 }
 
+// The smoothers and the filters' state back into the engine at the end of a call.
+inline void storeState(mydsp& d, const Smoothed& end, const PairState& state)
+{
+    d.stereoOffset = end.stereoOffset;
+    d.cutoff = end.cutoff;
+    d.noteLow = end.noteLow;
+    d.noteHigh = end.noteHigh;
+    d.depthA = end.depthA;
+    d.depthB = end.depthB;
+    d.activeGain = end.activeGain;
+    d.dryGain = end.dryGain;
+    d.wetGain = end.wetGain;
+    // The input high-pass runs on dcGain times its memory; dcGain is at least 0.5.
+    const float toMemory = d.dcGain != 0.0f ? 1.0f / d.dcGain : 0.0f;
+    ChannelState* channels[2] = {&d.channel[0], &d.channel[1]};
+    for (int ch = 0; ch < 2; ++ch) {
+        ChannelState& c = *channels[ch];
+        c.scaledInputMemory = Pair::lane(state.inputMemory, ch);
+        c.inputMemory = toMemory * c.scaledInputMemory;
+        c.feedbackMemory = Pair::lane(state.feedbackMemory, ch);
+        c.stage0 = Pair::lane(state.stage0, ch);
+        c.stage1 = Pair::lane(state.stage1, ch);
+        c.stage2 = Pair::lane(state.stage2, ch);
+        c.stage3 = Pair::lane(state.stage3, ch);
+        c.stage4 = Pair::lane(state.stage4, ch);
+    }
+}
+
+// For a call that begins a run and ends inside it, where no whole run passes
+// through one call (blocks under 32 frames) and keepIfSettled never finds one:
+// the same test at the run's start, and the run's values that depend on its
+// smoothers alone, from the same stages, for the runs after it and the rest
+// of this one.
+inline void keepIfSettledAhead(mydsp& d, const CallValues& v, const Smoothed& start)
+{
+    if (!d.reuseSettledRuns || settledRunFits(d, v, start))
+        return;
+    const Smoothed next = advance(d, v, start, runLength);
+    if (__builtin_memcmp(&next, &start, sizeof next) != 0)
+        return;
+    alignas(32) static constexpr float silence[runLength] = {};
+    const RunSource src{silence, silence, silence, start};
+    RunValues run;
+    for (int at = 0; at < runLength; at += sliceLength) {
+        smootherStage(d, v, start, sliceOf(src, at), at, run);
+        poleGains(at, run);
+    }
+    keepSettledRun(d, v, start, run);
+}
+
+// The inputs of slice `at` of a call that holds run samples [from, to), its
+// sample 0 at run sample `from`: the caller's buffers where the slice lies
+// within them, else copies padded with 0, so that the vector part never reads
+// past the caller's buffers.
+inline SliceInput sliceInput(const float* inLeft, const float* inRight, const float* sweep,
+                             int from, int to, int at, float (&padded)[3][sliceLength])
+{
+    if (at >= from && at + sliceLength <= to)
+        return {inLeft + (at - from), inRight + (at - from), sweep + (at - from)};
+    const int first = from > at ? from - at : 0;
+    const int last = to < at + sliceLength ? to - at : sliceLength;
+    const float* const sources[3] = {inLeft, inRight, sweep};
+    for (int i = 0; i < 3; ++i) {
+        for (int k = 0; k < sliceLength; k += width)
+            Simd::store(&padded[i][k], Simd::set(0.0f));
+        for (int k = first; k < last; ++k)
+            padded[i][k] = sources[i][at + k - from];
+    }
+    return {padded[0], padded[1], padded[2]};
+}
+
+// A call that lies within one run, as its samples [from, to): no next run is
+// there to overlap the recursion with, so each slice's stages overlap the
+// recursion of the slice before, and only the first slice's stages and the
+// last slice's recursion are left to take turns.
+template <bool settled>
+VORNA_STAGE void callInOneRun(const mydsp& d, const CallValues& v, const Smoothed& start,
+                              const float* inLeft, const float* inRight, const float* sweep,
+                              float* outLeft, float* outRight, int from, int to, RunValues& run,
+                              PairState& state, Pair::P dcPole)
+{
+    alignas(32) float padded[3][sliceLength];
+    const int first = from - from % sliceLength;
+    const int last = (to - 1) - (to - 1) % sliceLength;
+    const Span span{from, to, outLeft, outRight};
+    prepareSlice<settled>(d, v, start, sliceInput(inLeft, inRight, sweep, from, to, first, padded),
+                          first, run, [](int) {});
+    if (from == 0 && to == runLength) {
+        // The whole run, the usual case at 32 frames a call: no checks, and
+        // each slice's outputs written a slice later, when its recursion is long done.
+        for (int at = 0; at < runLength - sliceLength; at += sliceLength) {
+            const int next = at + sliceLength;
+            int done = at;
+            prepareSlice<settled>(d, v, start,
+                                  SliceInput{inLeft + next, inRight + next, sweep + next}, next,
+                                  run, [&](int steps) {
+                                      recursionSteps(state, run, done, done + steps, dcPole);
+                                      done += steps;
+                                  });
+            if (at > 0)
+                outputStage<true>(run, at - sliceLength, span);
+        }
+        recursionSteps(state, run, runLength - sliceLength, runLength, dcPole);
+        outputStage<true>(run, runLength - 2 * sliceLength, span);
+        outputStage<true>(run, runLength - sliceLength, span);
+        return;
+    }
+    for (int at = first; at < last; at += sliceLength) {
+        const int next = at + sliceLength;
+        int done = at > from ? at : from;
+        prepareSlice<settled>(d, v, start,
+                              sliceInput(inLeft, inRight, sweep, from, to, next, padded), next, run,
+                              [&](int steps) {
+                                  const int until = done + steps < next ? done + steps : next;
+                                  if (until > done)
+                                      recursionSteps(state, run, done, until, dcPole);
+                                  done = until;
+                              });
+        outputStage(run, at, span);
+    }
+    recursionSteps(state, run, last > from ? last : from, to, dcPole);
+    outputStage(run, last, span);
+}
+
 void processKernel(mydsp& d, const CallValues& v, const float* inLeft, const float* inRight,
                    const float* sweep, float* outLeft, float* outRight, int32_t count)
 {
@@ -591,13 +765,36 @@ void processKernel(mydsp& d, const CallValues& v, const float* inLeft, const flo
     else
         __builtin_memcpy(&sources[0].start, d.runStart, sizeof sources[0].start);
     int to = count < runLength - from ? from + static_cast<int>(count) : runLength;
+    Smoothed end;
+    if (count <= runLength - from) {
+        if (from == 0 && to < runLength)
+            keepIfSettledAhead(d, v, sources[0].start);
+        const bool settled = settledRunFits(d, v, sources[0].start);
+        if (settled)
+            callInOneRun<true>(d, v, sources[0].start, inLeft, inRight, sweep, outLeft, outRight,
+                               from, to, runs[0], state, dcPole);
+        else
+            callInOneRun<false>(d, v, sources[0].start, inLeft, inRight, sweep, outLeft, outRight,
+                                from, to, runs[0], state, dcPole);
+        if (to == runLength) {
+            end = advance(d, v, sources[0].start, runLength);
+            keepIfSettled(d, v, settled, from, sources[0].start, end, runs[0]);
+            guardRunEnd(state, end, !settled, d);
+            d.runOffset = 0;
+        } else {
+            d.runOffset = to;
+            __builtin_memcpy(d.runStart, &sources[0].start, sizeof d.runStart);
+            end = advance(d, v, sources[0].start, to);
+        }
+        storeState(d, end, state);
+        return;
+    }
     // The call's sample at run sample `from`.
     int32_t start = 0;
     sourceRun(sources[0], padded, inLeft, inRight, sweep, start, from, to);
     bool settled = prepareRun(d, v, sources[0], from, to, runs[0], Span{}, [](int) {});
     // The run before the current one, whose outputs are still to be written.
     Span finished{};
-    Smoothed end;
 
     for (int index = 0;; index ^= 1) {
         RunValues& current = runs[index];
@@ -659,29 +856,7 @@ void processKernel(mydsp& d, const CallValues& v, const float* inLeft, const flo
         settled = nextSettled;
     }
 
-    d.stereoOffset = end.stereoOffset;
-    d.cutoff = end.cutoff;
-    d.noteLow = end.noteLow;
-    d.noteHigh = end.noteHigh;
-    d.depthA = end.depthA;
-    d.depthB = end.depthB;
-    d.activeGain = end.activeGain;
-    d.dryGain = end.dryGain;
-    d.wetGain = end.wetGain;
-    // The input high-pass runs on dcGain times its memory; dcGain is at least 0.5.
-    const float toMemory = d.dcGain != 0.0f ? 1.0f / d.dcGain : 0.0f;
-    ChannelState* channels[2] = {&d.channel[0], &d.channel[1]};
-    for (int ch = 0; ch < 2; ++ch) {
-        ChannelState& c = *channels[ch];
-        c.scaledInputMemory = Pair::lane(state.inputMemory, ch);
-        c.inputMemory = toMemory * c.scaledInputMemory;
-        c.feedbackMemory = Pair::lane(state.feedbackMemory, ch);
-        c.stage0 = Pair::lane(state.stage0, ch);
-        c.stage1 = Pair::lane(state.stage1, ch);
-        c.stage2 = Pair::lane(state.stage2, ch);
-        c.stage3 = Pair::lane(state.stage3, ch);
-        c.stage4 = Pair::lane(state.stage4, ch);
-    }
+    storeState(d, end, state);
 }
 
 #undef VORNA_STAGE

@@ -30,11 +30,14 @@ struct Lv2Instance
     Lv2Instance& operator=(const Lv2Instance&) = delete;
 
     Framework::PluginAdapter fAdapter;
+    const uint32_t fParameterCount; // the adapter's, fixed once the plugin is built
     bool fNominalInUse;
     const float* fAudioInputs[Lv2Ports::audioInputCount];
     float* fAudioOutputs[Lv2Ports::audioOutputCount];
     float** fControlPorts; // parameterCount entries, null when there are no parameters
     float* fLastValues;    // parameterCount entries, null when there are no parameters
+    uint32_t* fSeenBits;   // each control port's bits at the last look, once fSeen
+    bool fSeen;
     LV2_URID fUridTable[lv2UridCount];
     const LV2_URID_Map* fHostMap;
 };

@@ -185,7 +185,7 @@ void connectPort(LV2_Handle handle, uint32_t port, void* location)
         self->fAudioOutputs[port - Lv2Ports::firstAudioOutput] = static_cast<float*>(location);
         return;
     }
-    if (port - Lv2Ports::firstControl < self->fAdapter.getParameterCount())
+    if (port - Lv2Ports::firstControl < self->fParameterCount)
         self->fControlPorts[port - Lv2Ports::firstControl] = static_cast<float*>(location);
 }
 
@@ -207,12 +207,23 @@ void run(LV2_Handle handle, uint32_t sampleCount)
     // The parameters' descriptions are fixed once the plugin is built; reading
     // them in place spares two checked calls per parameter and block. There are
     // parameters only when the adapter has its data.
-    const uint32_t count = adapter.getParameterCount();
+    const uint32_t count = self->fParameterCount;
     const Framework::Parameter* const parameters =
         count != 0 ? adapter.getData()->parameters : nullptr;
+    const bool seen = self->fSeen;
     for (uint32_t i = 0; i < count; ++i) {
         const float* const port = self->fControlPorts[i];
-        if (port == nullptr || (parameters[i].hints & hintOutput) != 0)
+        if (port == nullptr)
+            continue;
+        // A port that holds what it held at the last look gives what it gave
+        // then: nothing, since fLastValues has changed since only here. Most
+        // blocks change no control, and this spares their comparisons.
+        uint32_t bits;
+        std::memcpy(&bits, port, sizeof bits);
+        if (bits == self->fSeenBits[i] && seen)
+            continue;
+        self->fSeenBits[i] = bits;
+        if ((parameters[i].hints & hintOutput) != 0)
             continue;
 
         const float value = throughEnablePort(parameters[i], *port);
@@ -223,11 +234,12 @@ void run(LV2_Handle handle, uint32_t sampleCount)
         }
     }
 
+    self->fSeen = true;
+
     if (sampleCount != 0)
         adapter.run(self->fAudioInputs, self->fAudioOutputs, sampleCount);
 
-    const uint32_t outputCount = adapter.getParameterCount();
-    for (uint32_t i = 0; i < outputCount; ++i) {
+    for (uint32_t i = 0; i < count; ++i) {
         if ((parameters[i].hints & hintOutput) == 0)
             continue;
 
@@ -322,28 +334,32 @@ const LV2_Descriptor descriptor = {
 // Instantiation class; allocates (the plugin and both arrays). May throw
 // std::bad_alloc, which instantiate turns into a null handle.
 Lv2Instance::Lv2Instance(bool nominalInUse, const LV2_URID_Map* hostMap)
-    : fAdapter(this, nullptr), fNominalInUse(nominalInUse), fAudioInputs{}, fAudioOutputs{},
-      fControlPorts(nullptr), fLastValues(nullptr), fUridTable{}, fHostMap(hostMap)
+    : fAdapter(this, nullptr), fParameterCount(fAdapter.getParameterCount()),
+      fNominalInUse(nominalInUse), fAudioInputs{}, fAudioOutputs{}, fControlPorts(nullptr),
+      fLastValues(nullptr), fSeenBits(nullptr), fSeen(false), fUridTable{}, fHostMap(hostMap)
 {
     for (uint32_t i = 0; i < lv2UridCount; ++i)
         fUridTable[i] = hostMap->map(hostMap->handle, uridTableUris[i]);
 
-    const uint32_t count = fAdapter.getParameterCount();
+    const uint32_t count = fParameterCount;
     if (count == 0)
         return;
 
-    // Ours to free if the second allocation fails: the destructor does not run then.
+    // Ours to free if a later allocation fails: the destructor does not run then.
     fControlPorts = new float*[count];
     try {
         fLastValues = new float[count];
+        fSeenBits = new uint32_t[count];
     } catch (...) {
         delete[] fControlPorts;
+        delete[] fLastValues;
         throw;
     }
 
     for (uint32_t i = 0; i < count; ++i) {
         fControlPorts[i] = nullptr;
         fLastValues[i] = fAdapter.getParameterValue(i);
+        fSeenBits[i] = 0;
     }
 }
 
@@ -351,9 +367,23 @@ Lv2Instance::~Lv2Instance()
 {
     delete[] fControlPorts;
     delete[] fLastValues;
+    delete[] fSeenBits;
 }
 
 const LV2_Descriptor& Lv2Binding::phaserDescriptor() noexcept
 {
     return descriptor;
+}
+
+void Lv2Binding::runWithAudio(LV2_Handle phaser, const float* const inputs[3],
+                              float* const outputs[2], uint32_t frames) noexcept
+{
+    Lv2Instance* const self = static_cast<Lv2Instance*>(phaser);
+    static_assert(Lv2Ports::audioInputCount == 3 && Lv2Ports::audioOutputCount == 2,
+                  "the phaser's stereo input, sweep input and stereo output");
+    for (uint32_t i = 0; i < Lv2Ports::audioInputCount; ++i)
+        self->fAudioInputs[i] = inputs[i];
+    for (uint32_t i = 0; i < Lv2Ports::audioOutputCount; ++i)
+        self->fAudioOutputs[i] = outputs[i];
+    run(phaser, frames);
 }

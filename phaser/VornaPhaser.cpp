@@ -43,16 +43,12 @@ enum Port : uint32_t
     portOutL = 3,
     portOutR = 4,
     portFirstPhaserControl = 5, // lv2_enabled, color ... stereo_phase: the ext phaser's 5 to 10
-    portShape = 11,
-    portSync = 12,
-    portBeats = 13,
-    portRate = 14,
-    portPhase = 15,
-    portCentre = 16,
-    portDepth = 17,
-    portPosition = 18, // control output: the sweep position the left channel reads
+    portShape = 11, // the sweep's controls, 11 to 17: shape sync beats rate phase centre depth
+    portPosition = portShape + VornaSweep::controlCount, // control output, 18: the
+                                                         // sweep position the left channel reads
     portCount
 };
+static_assert(portPosition == 18, "hosts and saved sessions rely on the indices");
 constexpr uint32_t phaserControlCount = portShape - portFirstPhaserControl;
 static_assert(Lv2Ports::firstControl == portFirstPhaserControl,
               "the phaser's controls keep their indices");
@@ -115,16 +111,9 @@ LV2_Handle instantiate(const LV2_Descriptor*, double sampleRate, const char* bun
     const VornaSimd::ScopedFloatingPointMode<VornaSimd::Denormals::kept> noTraps;
     if (!(sampleRate >= VornaSweep::minSampleRate) || !std::isfinite(sampleRate))
         return nullptr;
-    const LV2_URID_Map* map = nullptr;
-    const LV2_Options_Option* options = nullptr;
-    for (const LV2_Feature* const* f = features; f != nullptr && *f != nullptr; ++f) {
-        if ((*f)->URI == nullptr)
-            continue; // a careless host's entry that names nothing
-        if (std::strcmp((*f)->URI, LV2_URID__map) == 0)
-            map = static_cast<const LV2_URID_Map*>((*f)->data);
-        else if (std::strcmp((*f)->URI, LV2_OPTIONS__options) == 0)
-            options = static_cast<const LV2_Options_Option*>((*f)->data);
-    }
+    const LV2_URID_Map* map;
+    const LV2_Options_Option* options;
+    VornaSweep::findFeatures(features, map, options);
     VornaSweep::Urids urids;
     if (map == nullptr || !VornaSweep::mapUrids(*map, urids))
         return nullptr;
@@ -152,16 +141,21 @@ LV2_Handle instantiate(const LV2_Descriptor*, double sampleRate, const char* bun
     return self;
 }
 
+// Audio class, no allocation. Apart from connectPort, which then needs no stack
+// frame for the audio ports that hosts connect at every block.
+[[gnu::noinline]] void connectPhaserControl(const VornaPhaser& self, uint32_t port, void* data)
+{
+    phaser().connect_port(self.phaser, port, data);
+}
+
 // Audio class, no allocation.
 void connectPort(LV2_Handle instance, uint32_t port, void* data)
 {
     auto* const self = static_cast<VornaPhaser*>(instance);
     VornaSweep::SweepInputs& in = self->sweep.inputs;
     const auto* const control = static_cast<const float*>(data);
-    if (port >= portFirstPhaserControl && port < portFirstPhaserControl + phaserControlCount) {
-        phaser().connect_port(self->phaser, port, data);
-        return;
-    }
+    if (port >= portFirstPhaserControl && port < portFirstPhaserControl + phaserControlCount)
+        return connectPhaserControl(*self, port, data);
     switch (port) {
     case portInL:
         self->inL = control;
@@ -178,31 +172,11 @@ void connectPort(LV2_Handle instance, uint32_t port, void* data)
     case portOutR:
         self->outR = static_cast<float*>(data);
         break;
-    case portShape:
-        in.shape = control;
-        break;
-    case portSync:
-        in.sync = control;
-        break;
-    case portBeats:
-        in.beats = control;
-        break;
-    case portRate:
-        in.rate = control;
-        break;
-    case portPhase:
-        in.phase = control;
-        break;
-    case portCentre:
-        in.centre = control;
-        break;
-    case portDepth:
-        in.depth = control;
-        break;
     case portPosition:
         self->position = static_cast<float*>(data);
         break;
     default:
+        in.connectControl(port - portShape, control);
         break;
     }
 }
@@ -220,14 +194,11 @@ void activate(LV2_Handle instance)
 void runPhaser(void* instance, uint32_t from, uint32_t count)
 {
     auto* const self = static_cast<VornaPhaser*>(instance);
-    const LV2_Descriptor& p = phaser();
     const auto at = [from](auto* samples) { return samples != nullptr ? samples + from : nullptr; };
-    p.connect_port(self->phaser, Lv2Ports::audioInputPort(0), const_cast<float*>(at(self->inL)));
-    p.connect_port(self->phaser, Lv2Ports::audioInputPort(1), const_cast<float*>(at(self->inR)));
-    p.connect_port(self->phaser, Lv2Ports::audioInputPort(2), self->buffer);
-    p.connect_port(self->phaser, Lv2Ports::audioOutputPort(0), at(self->outL));
-    p.connect_port(self->phaser, Lv2Ports::audioOutputPort(1), at(self->outR));
-    p.run(self->phaser, count);
+    // As connect_port to the five audio ports and run would, without five calls.
+    const float* const inputs[3] = {at(self->inL), at(self->inR), self->buffer};
+    float* const outputs[2] = {at(self->outL), at(self->outR)};
+    Lv2Binding::runWithAudio(self->phaser, inputs, outputs, count);
     if (self->position != nullptr)
         *self->position = self->buffer[count - 1];
 }

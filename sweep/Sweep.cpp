@@ -87,6 +87,29 @@ bool mapUrids(const LV2_URID_Map& map, Urids& u) noexcept
     return u.atomSequence != 0 && u.timePosition != 0;
 }
 
+void SweepInputs::connectControl(uint32_t index, const float* value) noexcept
+{
+    const float** const controls[controlCount] = {&shape, &sync,   &beats, &rate,
+                                                  &phase, &centre, &depth};
+    if (index < controlCount)
+        *controls[index] = value;
+}
+
+void findFeatures(const LV2_Feature* const* features, const LV2_URID_Map*& map,
+                  const LV2_Options_Option*& options) noexcept
+{
+    map = nullptr;
+    options = nullptr;
+    for (const LV2_Feature* const* f = features; f != nullptr && *f != nullptr; ++f) {
+        if ((*f)->URI == nullptr)
+            continue;
+        if (std::strcmp((*f)->URI, LV2_URID__map) == 0)
+            map = static_cast<const LV2_URID_Map*>((*f)->data);
+        else if (std::strcmp((*f)->URI, LV2_OPTIONS__options) == 0)
+            options = static_cast<const LV2_Options_Option*>((*f)->data);
+    }
+}
+
 uint32_t sequenceCapacity(const LV2_Options_Option* options, const Urids& u) noexcept
 {
     uint32_t capacity = 0;
@@ -116,6 +139,28 @@ void Sweep::activate() noexcept
 
 void Sweep::readControls() noexcept
 {
+    // Most blocks change no control: their values, a phase's fmod among them,
+    // are kept from the block before while every control holds the same bits.
+    const float* const controls[controlCount] = {inputs.shape, inputs.sync,  inputs.beats,
+                                                 inputs.rate,  inputs.phase, inputs.centre,
+                                                 inputs.depth};
+    uint32_t connected = 0;
+    bool same = fControlsRead;
+    for (int i = 0; i < controlCount; ++i) {
+        uint32_t bits = 0;
+        if (controls[i] != nullptr) {
+            std::memcpy(&bits, controls[i], sizeof bits);
+            connected |= 1u << i;
+        }
+        same = same && bits == fControlBits[i];
+        fControlBits[i] = bits;
+    }
+    same = same && connected == fControlsConnected;
+    fControlsConnected = connected;
+    fControlsRead = true;
+    if (same)
+        return;
+
     const float shapeNumber = inputs.shape != nullptr ? *inputs.shape : 0.0f;
     // The shape counts by its nearest whole number; NaN picks the first.
     fShape = Shape::RampUp;

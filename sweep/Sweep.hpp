@@ -15,6 +15,7 @@
 
 #include "sweep/Shape.hpp"
 
+#include "lv2/core/lv2.h"
 #include "lv2/options/options.h"
 #include "lv2/urid/urid.h"
 
@@ -49,14 +50,28 @@ struct Urids
 // sweep needs. Instantiation class (the map may allocate).
 bool mapUrids(const LV2_URID_Map& map, Urids& urids) noexcept;
 
+// The map and the options among a host's features, either null when missing.
+// A careless host's entry without a URI names nothing. Instantiation class,
+// no allocation.
+void findFeatures(const LV2_Feature* const* features, const LV2_URID_Map*& map,
+                  const LV2_Options_Option*& options) noexcept;
+
 // The atom input's capacity in bytes, when the host's options give it
 // (bufsz:sequenceSize), else 0. Instantiation class, no allocation.
 uint32_t sequenceCapacity(const LV2_Options_Option* options, const Urids& urids) noexcept;
+
+// The sweep's controls in the order of their ports, in every plugin that has
+// them: shape, sync, beats, rate, phase, centre, depth.
+inline constexpr uint32_t controlCount = 7;
 
 // What the sweep reads; any of them may be null (a port the host left
 // unconnected): the control's default then, and no position from the host.
 struct SweepInputs
 {
+    // Points control `index` (0 to controlCount - 1, in the order above) at
+    // `value`; another index connects nothing. Audio class, no allocation.
+    void connectControl(uint32_t index, const float* value) noexcept;
+
     const void* time = nullptr; // atom:Sequence of time:Position objects
     const float* shape = nullptr;
     const float* sync = nullptr;
@@ -129,6 +144,13 @@ private:
 
     Transport fTransport;
     FreeRun fFree;
+
+    // The controls' bits as last read, which unconnected ones, and whether they
+    // were read yet: what follows from them below is kept while none changes.
+    static constexpr int controlCount = 7;
+    uint32_t fControlBits[controlCount] = {};
+    uint32_t fControlsConnected = 0;
+    bool fControlsRead = false;
 
     // This block's controls.
     Shape fShape = Shape::RampUp;

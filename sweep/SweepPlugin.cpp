@@ -34,14 +34,10 @@ enum Port : uint32_t
 {
     portTime = 0, // atom:Sequence input, time:Position
     portOut = 1,  // the sweep position: audio in Vorna sweep, CV in Vorna sweep CV
+    // The sweep's controls, 2 to 8: shape, sync, beats, rate, phase, then centre
+    // and depth, where the notches travel, in % of the phaser's range.
     portShape = 2,
-    portSync = 3,
-    portBeats = 4,
-    portRate = 5,
-    portPhase = 6,
-    portCentre = 7, // where the notches travel, in % of the phaser's range
-    portDepth = 8,
-    portCount
+    portCount = portShape + VornaSweep::controlCount
 };
 
 struct SweepPlugin
@@ -58,16 +54,9 @@ LV2_Handle instantiate(const LV2_Descriptor*, double sampleRate, const char*,
     const VornaSimd::ScopedFloatingPointMode<VornaSimd::Denormals::kept> noTraps;
     if (!(sampleRate >= VornaSweep::minSampleRate) || !std::isfinite(sampleRate))
         return nullptr;
-    const LV2_URID_Map* map = nullptr;
-    const LV2_Options_Option* options = nullptr;
-    for (const LV2_Feature* const* f = features; f != nullptr && *f != nullptr; ++f) {
-        if ((*f)->URI == nullptr)
-            continue; // a careless host's entry that names nothing
-        if (std::strcmp((*f)->URI, LV2_URID__map) == 0)
-            map = static_cast<const LV2_URID_Map*>((*f)->data);
-        else if (std::strcmp((*f)->URI, LV2_OPTIONS__options) == 0)
-            options = static_cast<const LV2_Options_Option*>((*f)->data);
-    }
+    const LV2_URID_Map* map;
+    const LV2_Options_Option* options;
+    VornaSweep::findFeatures(features, map, options);
     VornaSweep::Urids urids;
     if (map == nullptr || !VornaSweep::mapUrids(*map, urids))
         return nullptr;
@@ -83,37 +72,12 @@ void connectPort(LV2_Handle instance, uint32_t port, void* data)
     auto* const p = static_cast<SweepPlugin*>(instance);
     VornaSweep::SweepInputs& in = p->sweep.inputs;
     const auto* const control = static_cast<const float*>(data);
-    switch (port) {
-    case portTime:
+    if (port == portTime)
         in.time = data;
-        break;
-    case portOut:
+    else if (port == portOut)
         p->out = static_cast<float*>(data);
-        break;
-    case portShape:
-        in.shape = control;
-        break;
-    case portSync:
-        in.sync = control;
-        break;
-    case portBeats:
-        in.beats = control;
-        break;
-    case portRate:
-        in.rate = control;
-        break;
-    case portPhase:
-        in.phase = control;
-        break;
-    case portCentre:
-        in.centre = control;
-        break;
-    case portDepth:
-        in.depth = control;
-        break;
-    default:
-        break;
-    }
+    else
+        in.connectControl(port - portShape, control);
 }
 
 // Instantiation class, no allocation.

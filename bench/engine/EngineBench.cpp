@@ -7,6 +7,7 @@
 // the same equations for comparison. Nanoseconds, and cycles of the core's
 // clock as measured here. The controls stay put and the timing starts long
 // after the smoothers have settled, as in a session without automation.
+#include "bench/CoreClock.hpp"
 #include "dsp/VornaPhaserDsp.hpp"
 #include "dsp/VornaPhaserDspInternal.hpp"
 #include "dsp/simd/FloatingPointMode.hpp"
@@ -39,38 +40,12 @@ struct Signals
     }
 };
 
-// The core's clock in GHz, from chains of dependent additions (one cycle each
-// on every processor this runs on; the empty asm keeps each one in place). A
-// virtual machine's time-stamp counter and its nominal clock need not be the
-// core's, and the clock moves with the machine's load, so it is taken just
-// before each timing. The fastest of many short chains is one that nothing
-// interrupted.
-double coreClockGhz()
-{
-    double fastestNs = 1e30;
-    uint64_t x = 0;
-    for (int round = 0; round < 500; ++round) {
-        const auto begin = std::chrono::steady_clock::now();
-        for (int i = 0; i < 25000; ++i) {
-            for (int k = 0; k < 4; ++k) {
-                x += 1;
-                asm volatile("" : "+r"(x));
-            }
-        }
-        const double ns =
-            std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - begin)
-                .count();
-        fastestNs = std::min(fastestNs, ns);
-    }
-    return 100000.0 / fastestNs;
-}
-
 // Times the loop itself and reports nanoseconds per stereo frame as a plain
 // number (a rate counter would print it as seconds), and the same in cycles.
 template <typename Process>
 void timeFrames(benchmark::State& state, int64_t frames, Process&& process)
 {
-    const double ghz = coreClockGhz();
+    const double ghz = VornaBench::coreClockGhz();
     const auto begin = std::chrono::steady_clock::now();
     for (auto _ : state) {
         process();

@@ -181,17 +181,29 @@ public:
     {
         size_t offset = 0;
         for (; offset + block <= frames; offset += block) {
+            const float* inputs[3];
+            float* outputs[2];
             for (size_t k = 0; k < fAudioIn.size(); ++k)
-                lilv_instance_connect_port(fInstance, fAudioIn[k],
-                                           signals.inputs[k].data() + offset);
+                inputs[k] = signals.inputs[k].data() + offset;
             for (size_t k = 0; k < fAudioOut.size(); ++k)
-                lilv_instance_connect_port(fInstance, fAudioOut[k],
-                                           signals.outputs[k].data() + offset);
-            if (!fAtomPorts.empty())
-                resetAtoms();
-            lilv_instance_run(fInstance, block);
+                outputs[k] = signals.outputs[k].data() + offset;
+            run(inputs, outputs, block);
         }
         return offset;
+    }
+
+    // One block: the audio ports connected to `inputs` and `outputs` (as many
+    // as the plugin has: 3 inputs and 2 outputs at most), then run. Audio
+    // class, no allocation.
+    void run(const float* const* inputs, float* const* outputs, uint32_t frames)
+    {
+        for (size_t k = 0; k < fAudioIn.size(); ++k)
+            lilv_instance_connect_port(fInstance, fAudioIn[k], const_cast<float*>(inputs[k]));
+        for (size_t k = 0; k < fAudioOut.size(); ++k)
+            lilv_instance_connect_port(fInstance, fAudioOut[k], outputs[k]);
+        if (!fAtomPorts.empty())
+            resetAtoms();
+        lilv_instance_run(fInstance, frames);
     }
 
 private:

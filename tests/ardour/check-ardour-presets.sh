@@ -4,8 +4,9 @@
 
 # The factory presets in Debian's real Ardour, headless: ardour7-lua on the
 # dummy backend (presets.lua) with the plugins' and the preset bundles alone.
-#   - Ardour lists every preset lilv reads for the phaser and Vorna sweep (Vorna
-#     sweep CV Ardour does not take: it has a CV port), each as a factory preset;
+#   - Ardour lists every preset lilv reads for the ext phaser, Vorna sweep and
+#     Vorna phaser (Vorna sweep CV Ardour does not take: it has a CV port), each
+#     as a factory preset;
 #   - a new plugin made with a preset's label (ARDOUR.LuaAPI.new_plugin) has
 #     that preset loaded, and each control the preset sets holds its value.
 # Each run has its own configuration and cache folders (Ardour keeps its scan
@@ -18,9 +19,12 @@ query=$2
 here=$(cd "$(dirname "$0")" && pwd)
 phaser_uri=http://vorna-audio.org/lv2/vorna-phaser-stereo-ext
 sweep_uri=http://vorna-audio.org/lv2/vorna-sweep
-# One preset of each plugin, loaded by label; each moves controls off the defaults.
+vorna_phaser_uri=http://vorna-audio.org/lv2/vorna-phaser
+# One preset of each plugin, loaded by label; each moves controls off the
+# defaults (Vorna phaser's, the phaser's and the sweep's).
 loads="$phaser_uri Stereo widener
-$sweep_uri Free 0.25 Hz"
+$sweep_uri Free 0.25 Hz
+$vorna_phaser_uri Stereo widener"
 
 fail() {
     echo "FAIL: $*" >&2
@@ -29,7 +33,8 @@ fail() {
 # shellcheck source=tests/support/skip.sh
 . "$here/../support/skip.sh"
 needs ardour7-lua
-bundles="vorna-phaser-stereo-ext.lv2 vorna-sweep.lv2 vorna-phaser-stereo-ext-presets.lv2 vorna-sweep-presets.lv2"
+bundles="vorna-phaser-stereo-ext.lv2 vorna-sweep.lv2 vorna-phaser.lv2
+vorna-phaser-stereo-ext-presets.lv2 vorna-sweep-presets.lv2 vorna-phaser-presets.lv2"
 for bundle in $bundles; do
     [ -f "$build/$bundle/manifest.ttl" ] || fail "$bundle is not built in $build"
 done
@@ -55,7 +60,7 @@ fi
 sed -n 's/^vorna: //p' "$tmp/ardour.log" >"$tmp/said"
 
 # 1. Each plugin's presets, as "URI (label)" lines, and each a factory one.
-for uri in $phaser_uri $sweep_uri; do
+for uri in $phaser_uri $sweep_uri $vorna_phaser_uri; do
     "$query" list "$uri" >"$tmp/expected" 2>"$tmp/query.log" || { cat "$tmp/query.log"; fail "lilv reads no presets of $uri"; }
     awk -v uri="$uri" '$1 == "preset" && $2 == uri {
         label = $5; for (i = 6; i <= NF; i++) label = label " " $i; print $4 " (" label ")" }' "$tmp/said" |

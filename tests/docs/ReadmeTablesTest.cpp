@@ -283,7 +283,8 @@ TEST_F(ReadmeTables, PresetTablesAreThePresetBundles)
                         want = part == "on";
                     else if (std::isnan(want))
                         want = scalePoint(c.plugin, bySymbol.at(symbol), part);
-                    EXPECT_EQ(want, value);
+                    // A preset's value is a float: 0.8 Hz is 0.8f.
+                    EXPECT_EQ(float(want), value);
                 }
             }
         }

@@ -13,7 +13,18 @@
 //   sample rate kind, flags, told capacity (u16), then operations, an opcode
 //   byte followed by its arguments; see step() below. URIs are mapped in the
 //   order of uriTable, so seeds can name them by number (tests/fuzz/sweep_seeds.py).
+//
+// Built with VORNA_FUZZ_VORNA_PHASER, the same harness drives Vorna phaser,
+// which has the same atom input and controls at other indices: the block
+// lengths it is told (flag 128: a u16 length and a byte saying how), blocks
+// longer than any it buffers, its phaser's controls, inputs and options
+// interface (opcodes 8 and 9), its outputs in place, its position output
+// unconnected. Opcodes 0 to 7 mean the same in both, so Vorna sweep's seeds
+// are seeds of Vorna phaser's too. Its outputs are checked as the phaser's
+// fuzzer checks them (Lv2Fuzzer.cpp), and its position as the sweep's output.
 
+#include "tests/support/PhaserPorts.hpp"
+#include "tests/support/Signals.hpp"
 #include "tests/support/UridMap.hpp"
 
 #include "lv2/atom/atom.h"
@@ -21,8 +32,16 @@
 #include "lv2/buf-size/buf-size.h"
 #include "lv2/core/lv2.h"
 #include "lv2/options/options.h"
+#include "lv2/parameters/parameters.h"
 #include "lv2/time/time.h"
 #include "lv2/urid/urid.h"
+
+#if __has_include(<valgrind/memcheck.h>)
+#include <valgrind/memcheck.h>
+#endif
+#ifndef VALGRIND_CHECK_MEM_IS_DEFINED
+#define VALGRIND_CHECK_MEM_IS_DEFINED(addr, len) ((void)(addr), (void)(len))
+#endif
 
 #include <cmath>
 #include <cstddef>
@@ -36,9 +55,26 @@ extern "C" const LV2_Descriptor* lv2_descriptor(uint32_t index);
 
 namespace {
 
+#if defined(VORNA_FUZZ_VORNA_PHASER)
+constexpr bool vornaPhaser = true;
+// Past the longest sweep buffer Vorna phaser keeps (16384 frames).
+constexpr uint32_t maxFrames = 20000;
+constexpr uint32_t timePort = 2, outPort = 3, firstControl = 11;
+#else
+constexpr bool vornaPhaser = false;
 constexpr uint32_t maxFrames = 4096;
+constexpr uint32_t timePort = 0, outPort = 1, firstControl = 2;
+#endif
 constexpr uint32_t maxBody = 8192;
-constexpr uint32_t controlCount = 7; // ports 2 to 8
+constexpr uint32_t controlCount = 7; // shape sync beats rate phase centre depth
+
+// Vorna phaser's own ports, and what its outputs are held to while the host
+// keeps to what is declared: the phaser's part at most 4096, plus the dry part
+// at most the input's peak, twice for rounding (as Lv2Fuzzer.cpp has it).
+constexpr uint32_t inLeftPort = 0, outRightPort = 4, firstPhaserControl = 5, positionPort = 18;
+constexpr float maxWetOutput = 4096.0f;
+constexpr float maxCheckedInput = 1.8446744e19f; // 2^64
+constexpr double minCheckedRate = 8000.0, maxCheckedRate = 192000.0;
 
 class Reader
 {
@@ -149,6 +185,16 @@ struct Host
     float controls[controlCount] = {0.0f, 0.0f, 4.0f, 0.5f, 0.0f, 50.0f, 100.0f};
     float out[maxFrames];
     bool timeConnected = true;
+    // Vorna phaser's: its inputs (noise, or whatever the input put there), its
+    // right output, its phaser's controls and its position.
+    float in[2][maxFrames];
+    float outRight[maxFrames];
+    float phaserControls[PhaserPorts::controlCount];
+    float position = 0.0f;
+    bool positionConnected = true;
+    bool inPlace = false; // the outputs on the inputs' buffers
+    bool checked = false; // the host has kept to what is declared
+    float inputPeak = 1.0f;
     // The events for the next run, built here and copied into the port buffer.
     alignas(8) uint8_t body[maxBody];
     uint32_t bodySize = 0;
@@ -220,11 +266,112 @@ void addPosition(Reader& in, Host& h)
     append(h, event, uint32_t(h.forge.offset));
 }
 
+// Vorna phaser's block: its inputs in place or not, its position checked as
+// the sweep's output is, its audio outputs while the host keeps to what is
+// declared as the phaser's fuzzer checks them.
+void runVorna(Host& h, uint32_t frames)
+{
+    float* const inputs[2] = {h.inPlace ? h.out : h.in[0], h.inPlace ? h.outRight : h.in[1]};
+    if (h.inPlace) {
+        std::memcpy(h.out, h.in[0], frames * sizeof(float));
+        std::memcpy(h.outRight, h.in[1], frames * sizeof(float));
+    }
+    for (uint32_t c = 0; c < 2; ++c)
+        h.desc->connect_port(h.handle, inLeftPort + c, inputs[c]);
+    // Once the host has left what is declared, the phaser's state may hold
+    // anything for a while: the check ends for the instance.
+    for (uint32_t i = 0; i < PhaserPorts::controlCount; ++i)
+        if (!(h.phaserControls[i] >= PhaserPorts::control(i).min &&
+              h.phaserControls[i] <= PhaserPorts::control(i).max))
+            h.checked = false;
+    for (uint32_t c = 0; c < 2; ++c)
+        for (uint32_t i = 0; i < frames; ++i) {
+            if (!(std::fabs(inputs[c][i]) <= maxCheckedInput))
+                h.checked = false;
+            else
+                h.inputPeak = std::fmax(h.inputPeak, std::fabs(inputs[c][i]));
+        }
+    const bool checked = h.checked;
+    h.position = -1.0f;
+    h.desc->run(h.handle, frames);
+    if (frames != 0 && h.positionConnected && !(h.position >= 0.0f && h.position <= 1.0f)) {
+        fprintf(stderr, "position %g after %u frames\n", h.position, frames);
+        std::abort();
+    }
+    const float bound = maxWetOutput + 2.0f * h.inputPeak;
+    for (const float* out : {h.out, h.outRight}) {
+        // Replayed under valgrind: nothing undefined may reach an output.
+        VALGRIND_CHECK_MEM_IS_DEFINED(out, frames * sizeof(float));
+        for (uint32_t i = 0; i < frames && checked; ++i)
+            if (!(std::fabs(out[i]) <= bound)) {
+                fprintf(stderr, "frame %u output %g beyond %g\n", i, out[i], bound);
+                std::abort();
+            }
+    }
+}
+
+// Vorna phaser's opcode 8: one of its phaser's controls.
+void phaserControl(Reader& in, Host& h)
+{
+    const uint32_t c = in.byte() % PhaserPorts::controlCount;
+    h.phaserControls[c] = float(in.value());
+}
+
+// Vorna phaser's opcode 9: its options interface, an input sample, its
+// position output or its outputs' buffers.
+void vornaCall(Reader& in, Host& h)
+{
+    const auto* const options =
+        static_cast<const LV2_Options_Interface*>(h.desc->extension_data(LV2_OPTIONS__interface));
+    const uint8_t what = in.byte();
+    if (options == nullptr)
+        std::abort();
+    switch (what % 5) {
+    case 0: { // a new sample rate or block length
+        const double v = in.value();
+        const float rate = float(v);
+        const int32_t length = std::isfinite(v) && std::fabs(v) < 2e9 ? int32_t(v) : -1;
+        const bool asRate = (what & 8) == 0;
+        LV2_Options_Option change[2] = {
+            {LV2_OPTIONS_INSTANCE, 0,
+             h.map.urid(asRate ? LV2_PARAMETERS__sampleRate : LV2_BUF_SIZE__nominalBlockLength),
+             asRate ? uint32_t(sizeof rate) : uint32_t(sizeof length),
+             h.map.urid(asRate ? LV2_ATOM__Float : LV2_ATOM__Int),
+             asRate ? static_cast<const void*>(&rate) : &length},
+            {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
+        if (asRate && !(rate >= minCheckedRate && rate <= maxCheckedRate))
+            h.checked = false;
+        options->set(h.handle, (what & 16) != 0 ? nullptr : change);
+        break;
+    }
+    case 1: {
+        LV2_Options_Option query[2] = {
+            {LV2_OPTIONS_INSTANCE, 0, h.map.urid(LV2_PARAMETERS__sampleRate), 0, 0, nullptr},
+            {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
+        options->get(h.handle, (what & 8) != 0 ? nullptr : query);
+        break;
+    }
+    case 2: { // one sample of an input
+        const uint32_t at = in.u16() % maxFrames;
+        h.in[(what >> 3) & 1][at] = float(in.value());
+        break;
+    }
+    case 3:
+        h.positionConnected = !h.positionConnected;
+        h.desc->connect_port(h.handle, positionPort, h.positionConnected ? &h.position : nullptr);
+        break;
+    default:
+        h.inPlace = !h.inPlace;
+        break;
+    }
+}
+
 // Copies the pending events into the time port's buffer under a fuzzed header,
 // runs one block and checks what every host may count on: both outputs in 0..1.
 void run(Reader& in, Host& h)
 {
-    static const uint32_t frameKinds[] = {0, 1, 2, 7, 64, 256, 1000, 4095, 4096};
+    static const uint32_t frameKinds[] = {
+        0, 1, 2, 7, 64, 256, 1000, vornaPhaser ? 4097 : 4095, maxFrames};
     const uint32_t frames = frameKinds[in.byte() % 9];
     const uint8_t headerKind = in.byte();
     const LV2_URID type = headerKind % 4 == 3   ? in.u32()
@@ -270,23 +417,32 @@ void run(Reader& in, Host& h)
                         h.bodySize < capacity - sizeof header ? h.bodySize
                                                               : capacity - sizeof header);
     }
-    h.desc->connect_port(h.handle, 0, h.timeConnected ? buffer : nullptr);
-    h.desc->run(h.handle, frames);
-    for (uint32_t i = 0; i < frames; ++i)
+    h.desc->connect_port(h.handle, timePort, h.timeConnected ? buffer : nullptr);
+    if (vornaPhaser)
+        runVorna(h, frames);
+    else
+        h.desc->run(h.handle, frames);
+    for (uint32_t i = 0; i < frames && !vornaPhaser; ++i)
         if (!(h.out[i] >= 0.0f && h.out[i] <= 1.0f)) {
             fprintf(stderr, "frame %u output %g frames %u\n", i, h.out[i], frames);
             std::abort();
         }
-    h.desc->connect_port(h.handle, 0, nullptr);
+    h.desc->connect_port(h.handle, timePort, nullptr);
     std::free(allocation);
     h.bodySize = 0;
 }
 
 void connectAll(Host& h)
 {
-    h.desc->connect_port(h.handle, 1, h.out);
+    h.desc->connect_port(h.handle, outPort, h.out);
     for (uint32_t i = 0; i < controlCount; ++i)
-        h.desc->connect_port(h.handle, 2 + i, &h.controls[i]);
+        h.desc->connect_port(h.handle, firstControl + i, &h.controls[i]);
+    if (!vornaPhaser)
+        return;
+    h.desc->connect_port(h.handle, outRightPort, h.outRight);
+    for (uint32_t i = 0; i < PhaserPorts::controlCount; ++i)
+        h.desc->connect_port(h.handle, firstPhaserControl + i, &h.phaserControls[i]);
+    h.desc->connect_port(h.handle, positionPort, &h.position);
 }
 
 // One operation; false at the end of the input.
@@ -294,7 +450,7 @@ bool step(Reader& in, Host& h)
 {
     if (in.empty())
         return false;
-    switch (in.byte() % 8) {
+    switch (in.byte() % (vornaPhaser ? 10 : 8)) {
     case 0: // a control value
     {
         const uint32_t c = in.byte() % controlCount;
@@ -323,8 +479,14 @@ bool step(Reader& in, Host& h)
     case 6:
         h.desc->deactivate(h.handle);
         break;
-    default:
+    case 7:
         h.timeConnected = !h.timeConnected;
+        break;
+    case 8:
+        phaserControl(in, h);
+        break;
+    default:
+        vornaCall(in, h);
         break;
     }
     return true;
@@ -343,6 +505,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     h.timeConnected = true;
     const float defaults[controlCount] = {0.0f, 0.0f, 4.0f, 0.5f, 0.0f, 50.0f, 100.0f};
     std::memcpy(h.controls, defaults, sizeof defaults);
+    if (vornaPhaser) {
+        static float noise[2][maxFrames];
+        static const bool made = [] {
+            for (uint32_t c = 0; c < 2; ++c) {
+                Signals::Prng prng{c + 1};
+                for (float& x : noise[c])
+                    x = prng.bipolar();
+            }
+            return true;
+        }();
+        (void)made;
+        std::memcpy(h.in, noise, sizeof noise);
+        std::memcpy(h.phaserControls, PhaserPorts::hostDefaults.value, sizeof h.phaserControls);
+        h.positionConnected = true;
+        h.inPlace = false;
+    }
 
     Reader in(data, size);
     h.desc = lv2_descriptor(0);
@@ -359,6 +537,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const double rate = rates[in.byte() % 10];
     const uint8_t flags = in.byte();
     const uint32_t capacity = in.u16() % (maxBody + 64);
+    // Vorna phaser's block lengths: flag 128, then the length and how it is told.
+    int32_t toldLength = 0;
+    uint8_t toldHow = 0;
+    if (vornaPhaser && (flags & 128) != 0) {
+        toldLength = int16_t(in.u16());
+        toldHow = in.byte();
+    }
+    h.checked = rate >= minCheckedRate && rate <= maxCheckedRate;
+    h.inputPeak = 1.0f;
 
     for (const char* uri : uriTable)
         h.map.urid(uri);
@@ -368,14 +555,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // Options: the sequence size, possibly of the wrong type or size.
     int64_t toldValue = int32_t(capacity);
-    LV2_Options_Option options[2] = {
+    LV2_Options_Option options[4] = {
         {LV2_OPTIONS_INSTANCE, 0, uridSequenceSize, sizeof(int32_t), uridInt, &toldValue},
+        {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr},
+        {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr},
         {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr},
     };
     if (flags & 8)
         options[0].type = uridLong;
     if (flags & 16)
         options[0].size = sizeof(int64_t);
+    if (vornaPhaser && (flags & 128) != 0) {
+        // Nominal, maximum, both, or a nominal length of the wrong type.
+        const LV2_URID nominal = h.map.urid(LV2_BUF_SIZE__nominalBlockLength);
+        const LV2_URID maximum = h.map.urid(LV2_BUF_SIZE__maxBlockLength);
+        const LV2_URID type = toldHow % 4 == 3 ? h.map.urid(LV2_ATOM__Float) : uridInt;
+        int n = 1;
+        if (toldHow % 4 != 1)
+            options[n++] = {LV2_OPTIONS_INSTANCE, 0, nominal, sizeof(int32_t), type, &toldLength};
+        if (toldHow % 4 == 1 || toldHow % 4 == 2)
+            options[n++] = {LV2_OPTIONS_INSTANCE, 0,       maximum,
+                            sizeof(int32_t),      uridInt, &toldLength};
+    }
     const LV2_Feature mapFeature{LV2_URID__map, &h.lv2Map};
     const LV2_Feature optionsFeature{LV2_OPTIONS__options, options};
     // A careless host's entries without a URI, before and after the others.

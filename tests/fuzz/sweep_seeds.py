@@ -2,7 +2,9 @@
 # SPDX-FileCopyrightText: 2026 Oren Valdis
 # SPDX-License-Identifier: ISC
 
-"""Writes the seed corpus of Vorna sweep's fuzz harness (tests/fuzz/sweep-corpus/).
+"""Writes the seed corpus of Vorna sweep's fuzz harness (tests/fuzz/sweep-corpus/),
+and Vorna phaser's (tests/fuzz/vorna-phaser-corpus/), the same harness built
+for Vorna phaser, which replays Vorna sweep's seeds besides its own.
 
 Each seed is a readable host session in the harness's input language (see
 SweepFuzzer.cpp): transports as hosts send them, and the malformed atoms a
@@ -29,7 +31,10 @@ TYPE = dict(Int=0, Long=1, Float=2, Double=3, String=4, junk=5)
 FRAMES = dict(f0=0, f1=1, f2=2, f7=3, f64=4, f256=5, f1000=6, f4095=7, f4096=8)
 CONTROL = dict(shape=0, sync=1, beats=2, rate=3, phase=4, centre=5, depth=6)
 FLAG = dict(map=1, options=2, broken_map=4, long_option=8, wide_option=16, no_uri_first=32,
-            no_uri_last=64)
+            no_uri_last=64, told=128)
+# Vorna phaser's: how its block length is told, and its phaser's controls.
+TOLD = dict(nominal=0, maximum=1, both=2, float_nominal=3)
+PHASER = dict(enabled=0, color=1, feedback=2, cutoff=3, mix=4, stereo_phase=5)
 
 
 def value(kind):
@@ -43,6 +48,35 @@ def scaled(x):
 
 def start(rate=0, flags=FLAG['map'] | FLAG['options'], capacity=4096):
     return bytes([rate, flags]) + struct.pack('<H', capacity)
+
+
+def told(length, how, rate=0, flags=FLAG['map'] | FLAG['options'], capacity=4096):
+    """Vorna phaser's start: its block length told as `how` says."""
+    return (start(rate, flags | FLAG['told'], capacity) + struct.pack('<h', length)
+            + bytes([TOLD[how]]))
+
+
+def phaser_control(name, v):
+    return bytes([8, PHASER[name]]) + v
+
+
+def set_rate(v, no_list=False):
+    return bytes([9, 0 | (16 if no_list else 0)]) + v
+
+
+def set_block_length(v):
+    return bytes([9, 0 | 8]) + v
+
+
+def get_options(no_list=False):
+    return bytes([9, 1 | (8 if no_list else 0)])
+
+
+def poke(channel, at, v):
+    return bytes([9, 2 | (channel << 3)]) + struct.pack('<H', at) + v
+
+
+TOGGLE_POSITION, TOGGLE_IN_PLACE = bytes([9, 3]), bytes([9, 4])
 
 
 def control(name, v):
@@ -164,12 +198,47 @@ SEEDS = {
 }
 
 
-def main():
-    out = os.path.join(HERE, 'sweep-corpus')
+# Vorna phaser's frame kinds 7 and 8 are 4097 and 20000 frames: past its told
+# length and past the longest buffer it keeps.
+VORNA_SEEDS = {
+    'plain-session': told(256, 'both') + rolling(0, value('zero')) + run() * 4 + run('f4095')
+    + control('sync', value('one')) + run('f1000') + run('f0') + run('f4096'),
+    'told-one-frame': told(1, 'nominal') + rolling(0, value('one')) + run('f1000') + run('f7'),
+    'told-nothing': start() + rolling(100, value('two')) + run('f4096') + run('f4095'),
+    'told-garbage': told(-3, 'maximum') + run('f4095') + control('shape', value('three'))
+    + run('f4096'),
+    'told-as-float': told(512, 'float_nominal') + rolling(0, value('one')) + run('f4096'),
+    'no-options-feature': start(flags=FLAG['map']) + run(),
+    'phaser-controls': told(64, 'both') + phaser_control('feedback', value('huge'))
+    + phaser_control('cutoff', value('nan')) + phaser_control('mix', value('minus_inf')) + run()
+    + phaser_control('enabled', value('zero')) + run('f4095') + phaser_control('enabled',
+                                                                              value('one'))
+    + phaser_control('stereo_phase', value('dmax')) + run('f1000'),
+    'options-interface': told(128, 'nominal') + set_rate(scaled(400)) + run() + set_rate(value('nan'))
+    + run() + set_block_length(scaled(16)) + get_options() + get_options(no_list=True)
+    + set_rate(value('one'), no_list=True) + run('f4095'),
+    'hostile-inputs': told(256, 'both') + poke(0, 3, value('nan')) + poke(1, 255, value('inf'))
+    + run() + poke(0, 3, value('zero')) + poke(1, 255, value('denorm')) + run(),
+    'in-place-unconnected-position': told(300, 'maximum') + TOGGLE_IN_PLACE + TOGGLE_POSITION
+    + rolling(0, value('one')) + run('f4095') + TOGGLE_POSITION + run('f1000') + TOGGLE_IN_PLACE
+    + run('f64'),
+    'tempo-change-in-a-long-block': told(256, 'both') + rolling(0, value('zero'))
+    + position(3000, ('bpm', scaled(90), 'Float'), ('bar', value('zero'), 'Long'),
+               ('barBeat', scaled(0.25), 'Float')) + run('f4096'),
+}
+
+
+def write(folder, seeds):
+    out = os.path.join(HERE, folder)
     os.makedirs(out, exist_ok=True)
-    for name, data in SEEDS.items():
+    for name, data in seeds.items():
         with open(os.path.join(out, name), 'wb') as f:
             f.write(data)
+
+
+def main():
+    write('sweep-corpus', SEEDS)
+    write('vorna-phaser-corpus', VORNA_SEEDS)
 
 
 if __name__ == '__main__':

@@ -3,8 +3,8 @@
 # SPDX-License-Identifier: ISC
 
 # The checker of check-jalv-presets.sh, run by run_with_jalv while the console
-# jalv runs the phaser: it types jalv's commands into jalv's input and reads
-# the answers from its output.
+# jalv runs a plugin: it types jalv's commands into jalv's input and reads the
+# answers from its output.
 #   jalv-presets-console.sh SERVER TMP PRESET_URI
 # In TMP: jalv.in and jalv.log (jalv's input and output), presets.expected (the
 # "URI (label)" lines lilv reads), values.start (the "symbol value" lines jalv
@@ -27,11 +27,14 @@ since() {
     tail -n +"$(($1 + 1))" "$log" | sed 's/^\(> \)*//'
 }
 # "symbol value" for each control of the last complete `controls` answer since
-# line $1, or nothing before one is complete (stereo_phase is the last).
+# line $1, or nothing before one is complete: one that names every control of
+# values.start.
 controls_since() {
-    since "$1" | awk '$2 == "=" && NF == 3 { value[$1] = $3; order[++n] = $1 }
-        $1 == "stereo_phase" && $2 == "=" { done = 1 }
-        END { if (done) for (i = 1; i <= n; i++) if (!(order[i] in seen)) { seen[order[i]] = 1; print order[i], value[order[i]] } }' |
+    since "$1" | awk -v start="$tmp/values.start" '
+        BEGIN { while ((getline line <start) > 0) { split(line, f, " "); want[f[1]] = 1; wanted++ } }
+        $2 == "=" && NF == 3 { value[$1] = $3; order[++n] = $1
+            if (($1 in want) && !($1 in named)) { named[$1] = 1; got++ } }
+        END { if (got == wanted) for (i = 1; i <= n; i++) if (!(order[i] in seen)) { seen[order[i]] = 1; print order[i], value[order[i]] } }' |
         grep -v '^lv2_enabled ' | sort
 }
 # Whether the "symbol value" lines of files $1 and $2 name the same controls

@@ -85,7 +85,7 @@ tools "$tmp/cmake/usr" "cmake --install --prefix /usr"
 make -s -C "$src" install BUILD="$build" PREFIX=/usr DESTDIR="$tmp/make" >/dev/null
 same "$tmp/make/usr/lib/lv2" "make install PREFIX=/usr"
 tools "$tmp/make/usr" "make install PREFIX=/usr"
-make -s -C "$src" uninstall PREFIX=/usr DESTDIR="$tmp/make" >/dev/null
+make -s -C "$src" uninstall BUILD="$build" PREFIX=/usr DESTDIR="$tmp/make" >/dev/null
 left=$(cd "$tmp/make/usr" && find . -type f)
 [ -z "$left" ] || fail "make uninstall PREFIX=/usr leaves: $left"
 make -s -C "$src" install BUILD="$build" LV2DIR=/opt/lv2 DESTDIR="$tmp/make" >/dev/null

@@ -44,19 +44,9 @@ constexpr char sweepUri[] = "http://vorna-audio.org/lv2/vorna-sweep";
 constexpr double rate = 48000.0;
 constexpr uint64_t total = 2 * 48000 + 24000; // 2.5 s
 
-// Vorna phaser's ports; the ext phaser's are the same up to 10, with its
-// sweep input at 2.
-enum Port : uint32_t
-{
-    inL = 0,
-    inR = 1,
-    timeIn = 2,
-    outL = 3,
-    outR = 4,
-    firstPhaserControl = 5, // lv2_enabled color feedback_depth feedback_hpf_cutoff mix stereo_phase
-    firstSweepControl = 11, // shape sync beats rate phase centre depth
-    position = 18,
-};
+// Vorna phaser's ports (SweepHost::VornaPhaserPort); the ext phaser's are the
+// same up to 10, with its sweep input at 2.
+namespace Vorna = SweepHost::VornaPhaserPort;
 constexpr uint32_t extSweepIn = 2;
 
 // The transports a host may pass: what arrives in a block that starts at song
@@ -188,21 +178,22 @@ public:
         const float sweep[] = {c.shape, c.sync, c.beats, 0.5f, 0.0f, 50.0f, 100.0f};
         std::copy(std::begin(sweep), std::end(sweep), fSweepControls);
         for (uint32_t i = 0; i < 6; ++i) {
-            fVorna.connect(firstPhaserControl + i, &fPhaserControls[i]);
-            fExt.connect(firstPhaserControl + i, &fPhaserControls[i]);
+            fVorna.connect(Vorna::firstPhaserControl + i, &fPhaserControls[i]);
+            fExt.connect(Vorna::firstPhaserControl + i, &fPhaserControls[i]);
         }
         for (uint32_t i = 0; i < 7; ++i) {
-            fVorna.connect(firstSweepControl + i, &fSweepControls[i]);
+            fVorna.connect(Vorna::firstSweepControl + i, &fSweepControls[i]);
             fSweep.connect(SweepHost::shape + i, &fSweepControls[i]);
         }
         const void* time = c.transport == Transport::none ? nullptr : fSequence.data();
-        fVorna.connect(timeIn, time);
+        fVorna.connect(Vorna::time, time);
         fSweep.connect(SweepHost::timeIn, time);
-        fVorna.connect(position, &fPosition);
+        fVorna.connect(Vorna::position, &fPosition);
         fSweep.connect(SweepHost::out, fSweepOut.data());
         fExt.connect(extSweepIn, fSweepOut.data());
-        connectAudio(fVorna, c.inPlace ? fVornaIn : fVornaOut, fVornaIn, inL, outL);
-        connectAudio(fExt, c.inPlace ? fExtIn : fExtOut, fExtIn, inL, outL);
+        connectAudio(fVorna, c.inPlace ? fVornaIn : fVornaOut, fVornaIn, Vorna::inLeft,
+                     Vorna::outLeft);
+        connectAudio(fExt, c.inPlace ? fExtIn : fExtOut, fExtIn, Vorna::inLeft, Vorna::outLeft);
         for (Instance* i : {&fVorna, &fExt, &fSweep})
             i->d->activate(i->h);
     }

@@ -29,6 +29,7 @@ namespace {
 constexpr char phaserUri[] = "http://vorna-audio.org/lv2/vorna-phaser-stereo-ext";
 constexpr char sweepUri[] = "http://vorna-audio.org/lv2/vorna-sweep";
 constexpr char sweepCvUri[] = "http://vorna-audio.org/lv2/vorna-sweep-cv";
+constexpr char vornaPhaserUri[] = "http://vorna-audio.org/lv2/vorna-phaser";
 #define VORNA_PRESET "http://vorna-audio.org/lv2/presets/"
 constexpr char rdfsLabel[] = "http://www.w3.org/2000/01/rdf-schema#label";
 constexpr char rdfsComment[] = "http://www.w3.org/2000/01/rdf-schema#comment";
@@ -50,39 +51,68 @@ struct PluginPresets
 };
 
 // Each plugin's presets in the order mod-ui shows them: the order of their URIs.
+// Default, then the classic phaser sounds and the sweeps they need.
 const std::vector<PluginPresets> expected = {
     {phaserUri,
      VORNA_PRESETS_BUNDLE_DIR,
      {
          {VORNA_PRESET "phaser-01-default", "Default"},
-         {VORNA_PRESET "phaser-02-deep-swirl", "Deep swirl"},
-         {VORNA_PRESET "phaser-03-vocal", "Vocal"},
-         {VORNA_PRESET "phaser-04-resonant-whistle", "Resonant whistle"},
-         {VORNA_PRESET "phaser-05-bright-and-light", "Bright and light"},
-         {VORNA_PRESET "phaser-06-clean-notches", "Clean notches"},
-         {VORNA_PRESET "phaser-07-stereo-widener", "Stereo widener"},
-         {VORNA_PRESET "phaser-08-gentle-pad", "Gentle pad"},
-         {VORNA_PRESET "phaser-09-wide-swirl", "Wide swirl"},
+         {VORNA_PRESET "phaser-02-classic-70s", "Classic 70s"},
+         {VORNA_PRESET "phaser-03-leslie", "Leslie"},
+         {VORNA_PRESET "phaser-04-jet", "Jet"},
+         {VORNA_PRESET "phaser-05-subtle-chorus", "Subtle chorus"},
+         {VORNA_PRESET "phaser-06-deep-swirl", "Deep swirl"},
+         {VORNA_PRESET "phaser-07-vocal", "Vocal"},
+         {VORNA_PRESET "phaser-08-resonant-whistle", "Resonant whistle"},
+         {VORNA_PRESET "phaser-09-bright-and-light", "Bright and light"},
+         {VORNA_PRESET "phaser-10-clean-notches", "Clean notches"},
+         {VORNA_PRESET "phaser-11-stereo-widener", "Stereo widener"},
+         {VORNA_PRESET "phaser-12-gentle-pad", "Gentle pad"},
+         {VORNA_PRESET "phaser-13-wide-swirl", "Wide swirl"},
      }},
     {sweepUri,
      VORNA_SWEEP_PRESETS_BUNDLE_DIR,
      {
          {VORNA_PRESET "sweep-01-default", "Default"},
-         {VORNA_PRESET "sweep-02-two-bar-ramp", "Two-bar ramp"},
-         {VORNA_PRESET "sweep-03-half-note-sine", "Half-note sine"},
-         {VORNA_PRESET "sweep-04-quarter-note-ramp", "Quarter-note ramp"},
-         {VORNA_PRESET "sweep-05-free-0-25-hz", "Free 0.25 Hz"},
-         {VORNA_PRESET "sweep-06-parked-notch", "Parked notch"},
+         {VORNA_PRESET "sweep-02-free-0-8-hz", "Free 0.8 Hz"},
+         {VORNA_PRESET "sweep-03-free-6-hz", "Free 6 Hz"},
+         {VORNA_PRESET "sweep-04-four-bar-ramp", "Four-bar ramp"},
+         {VORNA_PRESET "sweep-05-two-bar-ramp", "Two-bar ramp"},
+         {VORNA_PRESET "sweep-06-beat-pulse", "Beat pulse"},
+         {VORNA_PRESET "sweep-07-quarter-note-ramp", "Quarter-note ramp"},
+         {VORNA_PRESET "sweep-08-free-0-25-hz", "Free 0.25 Hz"},
+         {VORNA_PRESET "sweep-09-parked-notch", "Parked notch"},
      }},
     {sweepCvUri,
      VORNA_SWEEP_PRESETS_BUNDLE_DIR,
      {
          {VORNA_PRESET "sweep-cv-01-default", "Default"},
-         {VORNA_PRESET "sweep-cv-02-two-bar-triangle", "Two-bar triangle"},
-         {VORNA_PRESET "sweep-cv-03-half-note-sine", "Half-note sine"},
-         {VORNA_PRESET "sweep-cv-04-quarter-note-ramp", "Quarter-note ramp"},
-         {VORNA_PRESET "sweep-cv-05-free-0-25-hz", "Free 0.25 Hz"},
-         {VORNA_PRESET "sweep-cv-06-parked-notch", "Parked notch"},
+         {VORNA_PRESET "sweep-cv-02-free-0-8-hz", "Free 0.8 Hz"},
+         {VORNA_PRESET "sweep-cv-03-free-6-hz", "Free 6 Hz"},
+         {VORNA_PRESET "sweep-cv-04-four-bar-ramp", "Four-bar ramp"},
+         {VORNA_PRESET "sweep-cv-05-slow-triangle", "Slow triangle"},
+         {VORNA_PRESET "sweep-cv-06-beat-pulse", "Beat pulse"},
+         {VORNA_PRESET "sweep-cv-07-quarter-note-ramp", "Quarter-note ramp"},
+         {VORNA_PRESET "sweep-cv-08-free-0-25-hz", "Free 0.25 Hz"},
+         {VORNA_PRESET "sweep-cv-09-parked-notch", "Parked notch"},
+     }},
+    {vornaPhaserUri,
+     VORNA_PHASER_PRESETS_BUNDLE_DIR,
+     {
+         {VORNA_PRESET "vorna-phaser-01-default", "Default"},
+         {VORNA_PRESET "vorna-phaser-02-classic-70s", "Classic 70s"},
+         {VORNA_PRESET "vorna-phaser-03-leslie-slow", "Leslie slow"},
+         {VORNA_PRESET "vorna-phaser-04-leslie-fast", "Leslie fast"},
+         {VORNA_PRESET "vorna-phaser-05-jet", "Jet"},
+         {VORNA_PRESET "vorna-phaser-06-subtle-chorus", "Subtle chorus"},
+         {VORNA_PRESET "vorna-phaser-07-deep-swirl", "Deep swirl"},
+         {VORNA_PRESET "vorna-phaser-08-vocal", "Vocal"},
+         {VORNA_PRESET "vorna-phaser-09-resonant-whistle", "Resonant whistle"},
+         {VORNA_PRESET "vorna-phaser-10-bright-and-light", "Bright and light"},
+         {VORNA_PRESET "vorna-phaser-11-clean-notches", "Clean notches"},
+         {VORNA_PRESET "vorna-phaser-12-stereo-widener", "Stereo widener"},
+         {VORNA_PRESET "vorna-phaser-13-gentle-pad", "Gentle pad"},
+         {VORNA_PRESET "vorna-phaser-14-wide-swirl", "Wide swirl"},
      }},
 };
 

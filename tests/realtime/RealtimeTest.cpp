@@ -10,6 +10,7 @@
 #include "tests/support/Lv2Host.hpp"
 #include "tests/support/RtGuard.hpp"
 #include "tests/support/SweepCases.hpp"
+#include "tests/support/SweepHost.hpp"
 #include "tests/support/TestHost.hpp"
 
 #include <gtest/gtest.h>
@@ -22,7 +23,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <initializer_list>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -68,11 +72,11 @@ struct Block
     long nonZero = 0;
 };
 
-Block inspect(Instance& p, uint32_t n)
+// Both outputs of the last block of n frames.
+Block inspect(std::initializer_list<const float*> outputs, uint32_t n)
 {
     Block b;
-    for (uint32_t port : {uint32_t(Port::outLeft), uint32_t(Port::outRight)}) {
-        const float* out = p.buffer(port);
+    for (const float* out : outputs) {
         for (uint32_t i = 0; i < n; ++i) {
             const float v = out[i];
             if (!std::isfinite(v))
@@ -86,6 +90,11 @@ Block inspect(Instance& p, uint32_t n)
         }
     }
     return b;
+}
+
+Block inspect(Instance& p, uint32_t n)
+{
+    return inspect({p.buffer(Port::outLeft), p.buffer(Port::outRight)}, n);
 }
 
 // ---------------------------------------------------------------------------
@@ -559,5 +568,188 @@ TEST(RealTime, OutOfRangeControlsThatOverflowDoNotCrashAndTheOutputRecovers)
         EXPECT_LT(after.maxAbs, 100.0f);
     }
 }
+
+#if defined(VORNA_PHASER_MODULE_PATH)
+// ---------------------------------------------------------------------------
+// Vorna phaser: the same promises, with its sweep inside and the transport on
+// its atom input.
+
+using VornaInstance = SweepHost::Instance;
+
+VornaInstance* makeVorna(uint32_t maxFrames)
+{
+    return new VornaInstance(48000.0, maxFrames, 4096, true, SweepHost::vornaPhaser);
+}
+
+void apply(VornaInstance& v, const Controls& c)
+{
+    const float values[] = {c.enable, c.color, c.depth, c.cutoff, c.mix, c.phase};
+    for (uint32_t i = 0; i < PhaserPorts::controlCount; ++i)
+        v.phaserControl(PhaserPorts::enable + i) = values[i];
+}
+
+Block inspect(const VornaInstance& v, uint32_t n)
+{
+    return inspect({v.output(), v.rightOutput()}, n);
+}
+
+TEST(VornaPhaserRealTime, RunAndConnectNeitherAllocateNorLockForAnyControls)
+{
+    for (const Controls& c : everyKindOfControls) {
+        SCOPED_TRACE(describe(c));
+        const std::unique_ptr<VornaInstance> v(makeVorna(4096));
+        apply(*v, c);
+        v->activate();
+        RtGuard::Counts counts;
+        std::string printed;
+        {
+            TestHost::Capture capture(2);
+            for (const uint32_t frames : {1u, 31u, 32u, 33u, 256u, 4096u, 0u, 4096u}) {
+                // The transport is written before the guarded call, as a host prepares it.
+                v->addPosition(0, SweepHost::rolling(1000.0 * frames, 48000.0, 133.0, 7.0));
+                v->addPosition(frames / 2, SweepHost::modHost(77.0, 48000.0, 90.0));
+                RtGuard::guarded(counts, [&] {
+                    v->connectAll();
+                    v->plugin()->run(v->handle(), frames);
+                });
+                v->clearEvents();
+            }
+            RtGuard::guarded(counts, [&] {
+                v->connect(SweepHost::timeIn, nullptr);
+                v->connectOwn(SweepHost::VornaPhaserPort::position, nullptr);
+                v->plugin()->run(v->handle(), 512);
+                v->connectOwn(SweepHost::VornaPhaserPort::count, nullptr); // ignored
+                v->connectAll();
+            });
+            printed = capture.text();
+        }
+        EXPECT_EQ(counts.allocations, 0);
+        EXPECT_EQ(counts.releases, 0);
+        EXPECT_EQ(counts.locks, 0);
+        EXPECT_EQ(printed, "");
+        v->deactivate();
+    }
+}
+
+TEST(VornaPhaserRealTime, HostFloatingPointModeIsTheSameAfterRun)
+{
+    SKIP_WITHOUT_FP_MODES();
+    if (!FpControl::known)
+        GTEST_SKIP() << "no known floating-point control register on this processor";
+    const uint64_t saved = fpMode();
+    struct Path
+    {
+        const char* name;
+        float enable, sync;
+        uint32_t frames;
+    };
+    for (const Path& path :
+         {Path{"processing, tempo sync", 1.0f, 0.0f, 256},
+          Path{"processing, free", 1.0f, 1.0f, 256}, Path{"bypassed", 0.0f, 0.0f, 256},
+          Path{"empty block", 1.0f, 0.0f, 0}}) {
+        for (const uint64_t mode : hostModes) {
+            SCOPED_TRACE(std::string(path.name) + " mode " + std::to_string(mode));
+            const std::unique_ptr<VornaInstance> v(makeVorna(256));
+            v->input(1)[17] = denorm;
+            v->input(1)[18] = nan;
+            v->phaserControl(PhaserPorts::enable) = path.enable;
+            v->control(SweepHost::sync) = path.sync;
+            v->activate();
+            v->addPosition(3, SweepHost::rolling(12345.0, 44100.0, 97.0));
+            setFpMode(mode);
+            const uint64_t host = fpMode(); // as the processor took it
+            v->run(path.frames);
+            v->run(path.frames);
+            const uint64_t after = fpMode();
+            setFpMode(saved);
+            EXPECT_EQ(after, host) << std::hex << after;
+        }
+    }
+}
+
+TEST(VornaPhaserRealTime, NoDenormalOutputAfterDenormalInputAndLongSilence)
+{
+    SKIP_WITHOUT_FP_MODES();
+    constexpr uint32_t block = 256;
+    const std::unique_ptr<VornaInstance> v(makeVorna(block));
+    apply(*v, {1, 1, 99, 10, 100, 180}); // the longest ringing
+    v->activate();
+    Noise noise(21);
+    const auto play = [&](double seconds, const std::function<float(uint32_t)>& sample) {
+        Block seen;
+        for (long b = 0; b < long(seconds * 48000.0 / block); ++b) {
+            for (int c = 0; c < 2; ++c)
+                for (uint32_t i = 0; i < block; ++i)
+                    v->input(c)[i] = sample(i);
+            v->run(block);
+            const Block now = inspect(*v, block);
+            seen.finite = seen.finite && now.finite;
+            seen.maxAbs = std::fmax(seen.maxAbs, now.maxAbs);
+            seen.subnormals += now.subnormals;
+        }
+        return seen;
+    };
+    // The host runs without flush-to-zero: the module has to bring its own.
+    const uint64_t saved = fpMode();
+    setFpMode(hostModes[0]);
+    const Block loud = play(1.0, [&](uint32_t) { return noise.next(); });
+    const Block tiny = play(1.0, [&](uint32_t i) { return (i & 1) ? denorm : -denorm; });
+    const Block quiet = play(9.0, [](uint32_t) { return 0.0f; });
+    const Block last = play(1.0, [](uint32_t) { return 0.0f; });
+    setFpMode(saved);
+    EXPECT_TRUE(loud.finite && tiny.finite && quiet.finite && last.finite);
+    EXPECT_EQ(tiny.subnormals + quiet.subnormals + last.subnormals, 0);
+    EXPECT_LT(last.maxAbs, 1e-30f);
+}
+
+// Whatever its sweep is told, by its controls or by the transport, the sweep
+// stays a position in the cycle and the output stays bounded.
+TEST(VornaPhaserRealTime, AnySweepControlOrTransportGivesBoundedOutput)
+{
+    constexpr uint32_t block = 256;
+    const auto play = [&](const std::function<void(VornaInstance&)>& hostile) {
+        const std::unique_ptr<VornaInstance> v(makeVorna(block));
+        v->phaserControl(PhaserPorts::depth) = 99.0f;
+        v->activate();
+        Block seen;
+        bool inCycle = true;
+        for (int b = 0; b < 48; ++b) {
+            hostile(*v);
+            v->run(block);
+            const Block now = inspect(*v, block);
+            seen.finite = seen.finite && now.finite;
+            seen.maxAbs = std::fmax(seen.maxAbs, now.maxAbs);
+            inCycle = inCycle && v->position() >= 0.0f && v->position() <= 1.0f;
+        }
+        EXPECT_TRUE(seen.finite);
+        EXPECT_LT(seen.maxAbs, 100.0f);
+        EXPECT_TRUE(inCycle);
+    };
+    for (uint32_t port = SweepHost::shape; port <= SweepHost::depth; ++port) {
+        for (const float value : {nan, -nan, inf, -inf, fmax, -fmax, denorm, 1e9f, -1e9f, 0.0f}) {
+            SCOPED_TRACE("sweep port " + std::to_string(port) + " at " + std::to_string(value));
+            play([&](VornaInstance& v) {
+                v.control(port) = value;
+                v.control(SweepHost::sync) = port == SweepHost::sync ? value : 1.0f;
+            });
+        }
+    }
+    // The fastest sweep its controls allow, and the fastest transport its
+    // sweep takes, with positions that jump every block.
+    play([](VornaInstance& v) {
+        v.control(SweepHost::sync) = 1.0f;
+        v.control(SweepHost::rate) = 20.0f;
+        v.control(SweepHost::shape) = 3.0f;
+    });
+    uint64_t frame = 0;
+    play([&](VornaInstance& v) {
+        SweepHost::Position p;
+        p.beat = double(frame++ % 7) * 1e12, p.bpm = 1e5f, p.speed = -1000.0f;
+        v.addPosition(int64_t(frame % block), p);
+        v.control(SweepHost::beats) = 0.25f;
+    });
+}
+
+#endif
 
 } // namespace

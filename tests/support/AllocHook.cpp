@@ -75,6 +75,19 @@ __attribute__((visibility("default"))) void* operator new[](size_t size)
     return operator new(size);
 }
 
+// Its nothrow forms too, which give null where the others throw.
+__attribute__((visibility("default"))) void* operator new(size_t size,
+                                                          const std::nothrow_t&) noexcept
+{
+    return malloc(size == 0 ? 1 : size);
+}
+
+__attribute__((visibility("default"))) void* operator new[](size_t size,
+                                                            const std::nothrow_t&) noexcept
+{
+    return malloc(size == 0 ? 1 : size);
+}
+
 __attribute__((visibility("default"))) void operator delete(void* block) noexcept
 {
     free(block);

@@ -4,9 +4,13 @@
 // A small LV2 host for Vorna sweep: loads the built module with dlopen, maps
 // URIDs, and writes time:Position objects into the atom input with the LV2 forge,
 // each at its frame within the block, the way a host passes on its transport.
+// It hosts Vorna phaser too, which has the same atom input and sweep controls
+// at indices of its own, with the phaser's stereo ports and controls around them.
 #pragma once
 
 #include "tests/support/Module.hpp"
+#include "tests/support/PhaserPorts.hpp"
+#include "tests/support/Signals.hpp"
 #include "tests/support/TestHost.hpp"
 
 #include "lv2/atom/atom.h"
@@ -28,7 +32,7 @@
 
 namespace SweepHost {
 
-// Port indices, the same in both plugins.
+// Port indices, the same in both sweeps; Vorna phaser has them elsewhere (portIndex).
 enum Port : uint32_t
 {
     timeIn = 0,
@@ -42,22 +46,63 @@ enum Port : uint32_t
     depth = 8,
 };
 
-// The module's plugins by descriptor index.
+// The module's plugins by descriptor index, and Vorna phaser, from its own
+// module (VORNA_PHASER_MODULE_PATH).
 enum Plugin : uint32_t
 {
     audioPlugin = 0, // Vorna sweep
     cvPlugin = 1,    // Vorna sweep CV
+    vornaPhaser = 2,
 };
+
+// Vorna phaser's own ports; its sweep ports are where portIndex puts them.
+namespace VornaPhaserPort {
+enum : uint32_t
+{
+    inLeft = 0,
+    inRight = 1,
+    time = 2,
+    outLeft = 3,
+    outRight = 4,
+    firstPhaserControl = 5, // lv2_enabled color feedback_depth feedback_hpf_cutoff mix stereo_phase
+    firstSweepControl = 11, // shape sync beats rate phase centre depth
+    position = 18,          // control output: the sweep's last position of the block
+    count = 19,
+};
+} // namespace VornaPhaserPort
+
+// The index of one of the sweep's ports in `plugin`.
+constexpr uint32_t portIndex(Plugin plugin, uint32_t port)
+{
+    return plugin != vornaPhaser ? port
+           : port == timeIn      ? uint32_t(VornaPhaserPort::time)
+           : port == out         ? uint32_t(VornaPhaserPort::outLeft)
+                                 : port - shape + VornaPhaserPort::firstSweepControl;
+}
 
 // Values of the sync control.
 constexpr float tempoSync = 0.0f;
 constexpr float freeRun = 1.0f;
 
 // Instantiation class, allocates: loads the module once; aborts when it is missing or
-// does not hold exactly the two plugins.
+// does not hold exactly its plugins (or the test was not told where it is).
 inline const LV2_Descriptor* descriptor(Plugin plugin = audioPlugin)
 {
     // Looked up once: dlsym takes the loader's lock, which the guarded tests count.
+    if (plugin == vornaPhaser) {
+#if defined(VORNA_PHASER_MODULE_PATH)
+        static const LV2_Descriptor* const vorna = [] {
+            const Support::Module& m = Support::Module::atOrAbort(VORNA_PHASER_MODULE_PATH);
+            if (m.count() != 1)
+                std::abort();
+            return m.descriptor(0);
+        }();
+        return vorna;
+#else
+        std::abort();
+#endif
+    }
+#if defined(VORNA_SWEEP_MODULE_PATH)
     static const LV2_Descriptor* const* const desc = [] {
         const Support::Module& m = Support::Module::atOrAbort(VORNA_SWEEP_MODULE_PATH);
         if (m.count() != 2)
@@ -66,6 +111,9 @@ inline const LV2_Descriptor* descriptor(Plugin plugin = audioPlugin)
         return both;
     }();
     return desc[plugin];
+#else
+    std::abort();
+#endif
 }
 
 // What a host may put in one time:Position; unset fields are left out.
@@ -164,23 +212,39 @@ class Instance
 {
 public:
     // Instantiation class, allocates. sequenceCapacity: the atom buffer's size in bytes,
-    // told to the plugin through buf-size:sequenceSize when tell is set.
+    // told to the plugin through buf-size:sequenceSize when tell is set. Vorna
+    // phaser is always told maxFrames as its nominal and maximum block length
+    // (the phaser inside wants the options feature), its inputs get noise, its
+    // phaser controls the host defaults (the effect on).
     Instance(double sampleRate, uint32_t maxFrames, uint32_t sequenceCapacity = 4096,
              bool tell = true, Plugin plugin = audioPlugin)
-        : fDescriptor(descriptor(plugin)), fSampleRate(sampleRate), fOut(maxFrames),
-          fSequence((sequenceCapacity + 7) / 8)
+        : fDescriptor(descriptor(plugin)), fPlugin(plugin), fSampleRate(sampleRate),
+          fOut(maxFrames), fSequence((sequenceCapacity + 7) / 8)
     {
         fCapacity = int32_t(sequenceCapacity);
-        fOptions[0] = {LV2_OPTIONS_INSTANCE,
-                       0,
-                       fMap.urid(LV2_BUF_SIZE__sequenceSize),
-                       sizeof(int32_t),
-                       fMap.urid(LV2_ATOM__Int),
-                       &fCapacity};
-        fOptions[1] = {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr};
+        fBlockLength = int32_t(maxFrames);
+        const LV2_URID atomInt = fMap.urid(LV2_ATOM__Int);
+        size_t n = 0;
+        if (tell)
+            fOptions[n++] = {LV2_OPTIONS_INSTANCE, 0,       fMap.urid(LV2_BUF_SIZE__sequenceSize),
+                             sizeof(int32_t),      atomInt, &fCapacity};
+        if (plugin == vornaPhaser)
+            for (const char* length :
+                 {LV2_BUF_SIZE__nominalBlockLength, LV2_BUF_SIZE__maxBlockLength})
+                fOptions[n++] = {LV2_OPTIONS_INSTANCE, 0,       fMap.urid(length),
+                                 sizeof(int32_t),      atomInt, &fBlockLength};
+        fOptions[n] = {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr};
         const LV2_Feature options{LV2_OPTIONS__options, fOptions};
-        const auto features = tell ? TestHost::features({fMap.feature(), &options})
-                                   : TestHost::features({fMap.feature()});
+        const auto features = n != 0 ? TestHost::features({fMap.feature(), &options})
+                                     : TestHost::features({fMap.feature()});
+        if (plugin == vornaPhaser) {
+            // At half scale the noise is exact in any rounding mode: a host
+            // that rounds otherwise feeds the same samples.
+            for (uint32_t c = 0; c < 2; ++c)
+                fIn[c] = Signals::noise(maxFrames, 11 + c, 0.5f);
+            fOutRight.resize(maxFrames);
+            std::memcpy(fPhaserControls, PhaserPorts::hostDefaults.value, sizeof fPhaserControls);
+        }
         fHandle = fDescriptor->instantiate(fDescriptor, sampleRate, "", features.data());
         if (fHandle == nullptr)
             std::abort();
@@ -204,8 +268,22 @@ public:
         connect(out, fOut.data());
         for (uint32_t p = shape; p <= depth; ++p)
             connect(p, &fControls[p - shape]);
+        if (fPlugin != vornaPhaser)
+            return;
+        connectOwn(VornaPhaserPort::inLeft, fIn[0].data());
+        connectOwn(VornaPhaserPort::inRight, fIn[1].data());
+        connectOwn(VornaPhaserPort::outRight, fOutRight.data());
+        for (uint32_t i = 0; i < PhaserPorts::controlCount; ++i)
+            connectOwn(VornaPhaserPort::firstPhaserControl + i, &fPhaserControls[i]);
+        connectOwn(VornaPhaserPort::position, &fPosition);
     }
-    void connect(uint32_t port, void* where) { fDescriptor->connect_port(fHandle, port, where); }
+    // One of the sweep's ports, wherever the plugin has it.
+    void connect(uint32_t port, void* where) { connectOwn(portIndex(fPlugin, port), where); }
+    // A port by the plugin's own index.
+    void connectOwn(uint32_t index, void* where)
+    {
+        fDescriptor->connect_port(fHandle, index, where);
+    }
     void activate() { fDescriptor->activate(fHandle); }
     void deactivate() { fDescriptor->deactivate(fHandle); }
 
@@ -249,11 +327,19 @@ public:
     }
 
     float& control(uint32_t port) { return fControls[port - shape]; }
+    // Vorna phaser's: one of its phaser controls (PhaserPorts' index from enable
+    // on), its inputs and its right output, its position output.
+    float& phaserControl(uint32_t port) { return fPhaserControls[port - PhaserPorts::enable]; }
+    float* input(int channel) { return fIn[channel].data(); }
+    const float* rightOutput() const { return fOutRight.data(); }
+    float position() const { return fPosition; }
     LV2_Handle handle() const { return fHandle; }
     const LV2_Descriptor* plugin() const { return fDescriptor; }
+    // The sweep's positions, or Vorna phaser's left output, which the sweep moves.
     const float* output() const { return fOut.data(); }
     uint8_t* sequenceBuffer() { return reinterpret_cast<uint8_t*>(fSequence.data()); }
     LV2_URID urid(const char* uri) { return fMap.urid(uri); }
+    TestHost::UridMap& uridMap() { return fMap; }
     LV2_URID_Map* mapFeature()
     {
         return static_cast<LV2_URID_Map*>(const_cast<void*>(fMap.feature()->data));
@@ -262,10 +348,11 @@ public:
 
 private:
     const LV2_Descriptor* const fDescriptor;
+    const Plugin fPlugin;
     TestHost::UridMap fMap;
     double fSampleRate;
-    int32_t fCapacity;
-    LV2_Options_Option fOptions[2];
+    int32_t fCapacity, fBlockLength;
+    LV2_Options_Option fOptions[4];
     LV2_Handle fHandle = nullptr;
     std::vector<float> fOut;
     std::vector<uint64_t> fSequence; // 64-bit aligned, as LV2 asks
@@ -273,6 +360,10 @@ private:
     LV2_Atom_Forge_Frame fFrame;
     LV2_Atom_Forge_Frame fObject; // forgePosition's
     float fControls[7];
+    // Vorna phaser's.
+    std::vector<float> fIn[2], fOutRight;
+    float fPhaserControls[PhaserPorts::controlCount] = {};
+    float fPosition = -1.0f;
 };
 
 } // namespace SweepHost

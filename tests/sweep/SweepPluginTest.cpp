@@ -10,6 +10,7 @@
 #include "sweep/Shape.hpp"
 #include "tests/support/FloatingPointControl.hpp"
 #include "tests/support/HostTraps.hpp"
+#include "tests/support/PhaserPorts.hpp"
 #include "tests/support/PhaserReference.hpp"
 #include "tests/support/RtGuard.hpp"
 #include "tests/support/SweepHost.hpp"
@@ -36,6 +37,26 @@ using SweepHost::Position;
 namespace Port = SweepHost;
 
 constexpr double rate = 48000.0;
+
+// The plugins with Vorna sweep's atom input and controls, for the tables of
+// what a hostile host may send: Vorna sweep, and Vorna phaser where the build has it.
+const std::vector<SweepHost::Plugin>& sweepingPlugins()
+{
+    static const std::vector<SweepHost::Plugin> plugins = {
+        SweepHost::audioPlugin,
+#if defined(VORNA_PHASER_MODULE_PATH)
+        SweepHost::vornaPhaser,
+#endif
+    };
+    return plugins;
+}
+
+const char* nameOf(SweepHost::Plugin plugin)
+{
+    return plugin == SweepHost::vornaPhaser ? "Vorna phaser"
+           : plugin == SweepHost::cvPlugin  ? "Vorna sweep CV"
+                                            : "Vorna sweep";
+}
 
 // Distance between two sweep positions on the cycle: 0 and 1 are the same place
 // on the phaser's input, so a ramp that wraps one sample apart is no error.
@@ -762,46 +783,51 @@ TEST(SweepPlugin, NeedsOnlyAWorkingMapAmongCarelessFeatures)
 
 TEST(SweepPlugin, RunAllocatesLocksAndPrintsNothing)
 {
-    Instance sweep(rate, 4096);
-    sweep.activate();
-    RtGuard::Counts counts;
-    std::string printed;
-    {
-        TestHost::Capture capture(2);
-        for (int mode = 0; mode < 8; ++mode) {
-            sweep.control(Port::shape) = float(mode % 4);
-            sweep.control(Port::sync) = float(mode / 4);
-            sweep.control(Port::rate) = 0.5f + float(mode);
-            sweep.control(Port::depth) = mode % 2 == 0 ? 100.0f : 40.0f;
-            // Positions are written before the guarded call, as a host prepares them.
-            sweep.addPosition(0, SweepHost::rolling(1000.0 * mode, rate));
-            Position stop;
-            stop.speed = 0.0f;
-            sweep.addPosition(100, stop);
-            sweep.addPosition(3000, SweepHost::rolling(77.0, rate, 140.0, 3.0));
-            RtGuard::guarded(counts, [&] { SweepHost::descriptor()->run(sweep.handle(), 4096); });
-            sweep.run(0);
+    for (const SweepHost::Plugin plugin : sweepingPlugins()) {
+        SCOPED_TRACE(nameOf(plugin));
+        Instance sweep(rate, 4096, 4096, true, plugin);
+        sweep.activate();
+        RtGuard::Counts counts;
+        std::string printed;
+        {
+            TestHost::Capture capture(2);
+            for (int mode = 0; mode < 8; ++mode) {
+                sweep.control(Port::shape) = float(mode % 4);
+                sweep.control(Port::sync) = float(mode / 4);
+                sweep.control(Port::rate) = 0.5f + float(mode);
+                sweep.control(Port::depth) = mode % 2 == 0 ? 100.0f : 40.0f;
+                // Positions are written before the guarded call, as a host prepares them.
+                sweep.addPosition(0, SweepHost::rolling(1000.0 * mode, rate));
+                Position stop;
+                stop.speed = 0.0f;
+                sweep.addPosition(100, stop);
+                sweep.addPosition(3000, SweepHost::rolling(77.0, rate, 140.0, 3.0));
+                RtGuard::guarded(counts, [&] { sweep.plugin()->run(sweep.handle(), 4096); });
+                sweep.run(0);
+            }
+            sweep.connect(Port::timeIn, nullptr); // an optional connection
+            RtGuard::guarded(counts, [&] { sweep.plugin()->run(sweep.handle(), 64); });
+            printed = capture.text();
         }
-        sweep.connect(Port::timeIn, nullptr); // an optional connection
-        RtGuard::guarded(counts, [&] { SweepHost::descriptor()->run(sweep.handle(), 64); });
-        printed = capture.text();
-    }
-    EXPECT_EQ(counts.allocations, 0);
-    EXPECT_EQ(counts.releases, 0);
-    EXPECT_EQ(counts.locks, 0);
-    EXPECT_EQ(printed, "");
+        EXPECT_EQ(counts.allocations, 0);
+        EXPECT_EQ(counts.releases, 0);
+        EXPECT_EQ(counts.locks, 0);
+        EXPECT_EQ(printed, "");
+        if (plugin != SweepHost::audioPlugin)
+            continue;
 
-    // The guard sees the module's own allocations, or the zeros above prove nothing.
-    if (RtGuard::seesAllocations()) {
-        const LV2_Feature map{LV2_URID__map, sweep.mapFeature()};
-        const LV2_Feature* const features[] = {&map, nullptr};
-        RtGuard::Counts made;
-        RtGuard::guarded(made, [&] {
-            const LV2_Descriptor* const d = SweepHost::descriptor();
-            d->cleanup(d->instantiate(d, rate, "", features));
-        });
-        EXPECT_GT(made.allocations, 0);
-        EXPECT_GT(made.releases, 0);
+        // The guard sees the module's own allocations, or the zeros above prove nothing.
+        if (RtGuard::seesAllocations()) {
+            const LV2_Feature map{LV2_URID__map, sweep.mapFeature()};
+            const LV2_Feature* const features[] = {&map, nullptr};
+            RtGuard::Counts made;
+            RtGuard::guarded(made, [&] {
+                const LV2_Descriptor* const d = SweepHost::descriptor();
+                d->cleanup(d->instantiate(d, rate, "", features));
+            });
+            EXPECT_GT(made.allocations, 0);
+            EXPECT_GT(made.releases, 0);
+        }
     }
 }
 
@@ -816,84 +842,108 @@ TEST(SweepPlugin, NoValueItIsSentTrapsAHostThatUnmasksExceptions)
     const float fmax = std::numeric_limits<float>::max();
     const float denorm = std::numeric_limits<float>::denorm_min();
     // The block with the hostile value, and one after it.
-    auto play = [](float mode, const std::function<void(Instance&)>& hostile) {
-        Instance sweep(rate, 512);
-        sweep.control(Port::sync) = mode;
-        sweep.activate();
-        sweep.run(512);
-        const HostTraps::Unmasked traps;
-        hostile(sweep);
-        sweep.run(512);
-        sweep.run(512);
-    };
-    for (const float mode : {SweepHost::tempoSync, SweepHost::freeRun}) {
-        for (const uint32_t port : {Port::shape, Port::sync, Port::beats, Port::rate, Port::phase,
-                                    Port::centre, Port::depth}) {
-            for (const float value : {nan, -nan, inf, -inf, fmax, -fmax, denorm, -denorm}) {
-                char what[64];
-                std::snprintf(what, sizeof what, "mode %g, port %u = %g", double(mode), port,
-                              double(value));
-                SCOPED_TRACE(what);
-                EXPECT_EXIT(
-                    {
-                        play(mode, [&](Instance& s) { s.control(port) = value; });
-                        std::_Exit(0);
-                    },
-                    ::testing::ExitedWithCode(0), "");
+    for (const SweepHost::Plugin plugin : sweepingPlugins()) {
+        SCOPED_TRACE(nameOf(plugin));
+        auto play = [plugin](float mode, const std::function<void(Instance&)>& hostile) {
+            Instance sweep(rate, 512, 4096, true, plugin);
+            sweep.control(Port::sync) = mode;
+            sweep.activate();
+            sweep.run(512);
+            const HostTraps::Unmasked traps;
+            hostile(sweep);
+            sweep.run(512);
+            sweep.run(512);
+        };
+        for (const float mode : {SweepHost::tempoSync, SweepHost::freeRun}) {
+            for (const uint32_t port : {Port::shape, Port::sync, Port::beats, Port::rate,
+                                        Port::phase, Port::centre, Port::depth}) {
+                for (const float value : {nan, -nan, inf, -inf, fmax, -fmax, denorm, -denorm}) {
+                    char what[64];
+                    std::snprintf(what, sizeof what, "mode %g, port %u = %g", double(mode), port,
+                                  double(value));
+                    SCOPED_TRACE(what);
+                    EXPECT_EXIT(
+                        {
+                            play(mode, [&](Instance& s) { s.control(port) = value; });
+                            std::_Exit(0);
+                        },
+                        ::testing::ExitedWithCode(0), "");
+                }
+            }
+            // Vorna phaser's own controls, which its phaser reads.
+            for (uint32_t port = PhaserPorts::enable;
+                 plugin == SweepHost::vornaPhaser && port <= PhaserPorts::phase; ++port) {
+                for (const float value : {nan, inf, -inf, fmax, -fmax, denorm}) {
+                    char what[64];
+                    std::snprintf(what, sizeof what, "mode %g, phaser port %u = %g", double(mode),
+                                  port, double(value));
+                    SCOPED_TRACE(what);
+                    EXPECT_EXIT(
+                        {
+                            play(mode, [&](Instance& s) { s.phaserControl(port) = value; });
+                            std::_Exit(0);
+                        },
+                        ::testing::ExitedWithCode(0), "");
+                }
             }
         }
-    }
-    // Positions that pass every check on their values.
-    struct Odd
-    {
-        const char* what;
-        Position position;
-    };
-    std::vector<Odd> positions(6);
-    positions[0].what = "a hair after the start, held";
-    positions[0].position.beat = 1e-300, positions[0].position.speed = 0.0f;
-    positions[1].what = "the smallest tempo";
-    positions[1].position.bpm = denorm;
-    positions[2].what = "the smallest speed";
-    positions[2].position.speed = denorm;
-    positions[3].what = "the largest beat, tempo and speed";
-    positions[3].position.beat = 4503599627370496.0, positions[3].position.bpm = 1e5f;
-    positions[3].position.speed = 1000.0f;
-    positions[4].what = "the largest bar, bar beat and bar length";
-    positions[4].position.bar = std::numeric_limits<int64_t>::max();
-    positions[4].position.barBeat = fmax, positions[4].position.beatsPerBar = fmax;
-    positions[5].what = "the last song frame";
-    positions[5].position.frame = std::numeric_limits<int64_t>::max();
-    for (const Odd& odd : positions) {
-        SCOPED_TRACE(odd.what);
-        EXPECT_EXIT(
-            {
-                play(SweepHost::tempoSync, [&](Instance& s) { s.addPosition(0, odd.position); });
-                std::_Exit(0);
-            },
-            ::testing::ExitedWithCode(0), "");
-    }
-    // Sample rates no host should give, refused or taken without a trap.
-    TestHost::UridMap map;
-    const LV2_Feature* const features[] = {map.feature(), nullptr};
-    const LV2_Descriptor* const d = SweepHost::descriptor();
-    const double dnan = std::numeric_limits<double>::quiet_NaN();
-    const double dinf = std::numeric_limits<double>::infinity();
-    for (const double hostileRate : {dnan, -dnan, dinf, -dinf, 0.0, -1.0, 1e-300, 1e300,
-                                     std::numeric_limits<double>::denorm_min()}) {
-        SCOPED_TRACE("sample rate " + std::to_string(hostileRate));
-        EXPECT_EXIT(
-            {
-                const HostTraps::Unmasked traps;
-                const LV2_Handle handle = d->instantiate(d, hostileRate, "", features);
-                if (handle != nullptr) {
-                    d->activate(handle);
-                    d->run(handle, 64);
-                    d->cleanup(handle);
-                }
-                std::_Exit(0);
-            },
-            ::testing::ExitedWithCode(0), "");
+        // Positions that pass every check on their values.
+        struct Odd
+        {
+            const char* what;
+            Position position;
+        };
+        std::vector<Odd> positions(6);
+        positions[0].what = "a hair after the start, held";
+        positions[0].position.beat = 1e-300, positions[0].position.speed = 0.0f;
+        positions[1].what = "the smallest tempo";
+        positions[1].position.bpm = denorm;
+        positions[2].what = "the smallest speed";
+        positions[2].position.speed = denorm;
+        positions[3].what = "the largest beat, tempo and speed";
+        positions[3].position.beat = 4503599627370496.0, positions[3].position.bpm = 1e5f;
+        positions[3].position.speed = 1000.0f;
+        positions[4].what = "the largest bar, bar beat and bar length";
+        positions[4].position.bar = std::numeric_limits<int64_t>::max();
+        positions[4].position.barBeat = fmax, positions[4].position.beatsPerBar = fmax;
+        positions[5].what = "the last song frame";
+        positions[5].position.frame = std::numeric_limits<int64_t>::max();
+        for (const Odd& odd : positions) {
+            SCOPED_TRACE(odd.what);
+            EXPECT_EXIT(
+                {
+                    play(SweepHost::tempoSync,
+                         [&](Instance& s) { s.addPosition(0, odd.position); });
+                    std::_Exit(0);
+                },
+                ::testing::ExitedWithCode(0), "");
+        }
+        // Sample rates no host should give, refused or taken without a trap; Vorna
+        // phaser's phaser wants the options feature, given with no options.
+        TestHost::UridMap map;
+        const LV2_Options_Option none[] = {{LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
+        const LV2_Feature options{LV2_OPTIONS__options, const_cast<LV2_Options_Option*>(none)};
+        const LV2_Feature* const features[] = {
+            map.feature(), plugin == SweepHost::vornaPhaser ? &options : nullptr, nullptr};
+        const LV2_Descriptor* const d = SweepHost::descriptor(plugin);
+        const double dnan = std::numeric_limits<double>::quiet_NaN();
+        const double dinf = std::numeric_limits<double>::infinity();
+        for (const double hostileRate : {dnan, -dnan, dinf, -dinf, 0.0, -1.0, 1e-300, 1e300,
+                                         std::numeric_limits<double>::denorm_min()}) {
+            SCOPED_TRACE("sample rate " + std::to_string(hostileRate));
+            EXPECT_EXIT(
+                {
+                    const HostTraps::Unmasked traps;
+                    const LV2_Handle handle = d->instantiate(d, hostileRate, "", features);
+                    if (handle != nullptr) {
+                        d->activate(handle);
+                        d->run(handle, 64);
+                        d->cleanup(handle);
+                    }
+                    std::_Exit(0);
+                },
+                ::testing::ExitedWithCode(0), "");
+        }
     }
 }
 
@@ -918,48 +968,51 @@ TEST(SweepPlugin, HostRoundingModeChangesNoSample)
         std::vector<uint64_t> afterCalls;
     };
     // Between the calls the host does no arithmetic of its own.
-    const auto liveUnder = [&](uint64_t state, float shape, float mode) {
-        Life life;
-        life.afterCalls.reserve(4);
-        const uint64_t saved = FpControl::read();
-        FpControl::write(state);
-        life.host = FpControl::mode();
-        {
-            Instance sweep(rate, 512);
+    for (const SweepHost::Plugin plugin : sweepingPlugins()) {
+        SCOPED_TRACE(nameOf(plugin));
+        const auto liveUnder = [&](uint64_t state, float shape, float mode) {
+            Life life;
+            life.afterCalls.reserve(4);
+            const uint64_t saved = FpControl::read();
+            FpControl::write(state);
+            life.host = FpControl::mode();
+            {
+                Instance sweep(rate, 512, 4096, true, plugin);
+                life.afterCalls.push_back(FpControl::mode());
+                sweep.control(Port::shape) = shape;
+                sweep.control(Port::sync) = mode;
+                sweep.control(Port::beats) = 3.0f;
+                sweep.control(Port::rate) = 3.7f;
+                sweep.control(Port::phase) = 33.0f;
+                sweep.activate();
+                life.afterCalls.push_back(FpControl::mode());
+                life.out = sweep.render(48000, 512, events);
+                life.afterCalls.push_back(FpControl::mode());
+            }
             life.afterCalls.push_back(FpControl::mode());
-            sweep.control(Port::shape) = shape;
-            sweep.control(Port::sync) = mode;
-            sweep.control(Port::beats) = 3.0f;
-            sweep.control(Port::rate) = 3.7f;
-            sweep.control(Port::phase) = 33.0f;
-            sweep.activate();
-            life.afterCalls.push_back(FpControl::mode());
-            life.out = sweep.render(48000, 512, events);
-            life.afterCalls.push_back(FpControl::mode());
-        }
-        life.afterCalls.push_back(FpControl::mode());
-        FpControl::write(saved);
-        return life;
-    };
-    const uint64_t base = FpControl::read();
-    for (const float mode : {SweepHost::tempoSync, SweepHost::freeRun}) {
-        for (const float shape : {0.0f, 1.0f, 2.0f, 3.0f}) {
-            const Life nearest = liveUnder(FpControl::withRounding(base, 0), shape, mode);
-            for (const FpControl::Rounding& rounding : FpControl::directedRoundings) {
-                char what[96];
-                std::snprintf(what, sizeof what, "%s, shape %g, rounding %s",
-                              mode == SweepHost::tempoSync ? "tempo sync" : "free run",
-                              double(shape), rounding.name);
-                SCOPED_TRACE(what);
-                const Life directed =
-                    liveUnder(FpControl::withRounding(base, rounding.bits), shape, mode);
-                ASSERT_EQ(directed.host & FpControl::roundingField, rounding.bits);
-                for (uint64_t after : directed.afterCalls)
-                    EXPECT_EQ(after, directed.host) << std::hex << after;
-                ASSERT_EQ(directed.out.size(), nearest.out.size());
-                EXPECT_EQ(std::memcmp(directed.out.data(), nearest.out.data(),
-                                      nearest.out.size() * sizeof(float)),
-                          0);
+            FpControl::write(saved);
+            return life;
+        };
+        const uint64_t base = FpControl::read();
+        for (const float mode : {SweepHost::tempoSync, SweepHost::freeRun}) {
+            for (const float shape : {0.0f, 1.0f, 2.0f, 3.0f}) {
+                const Life nearest = liveUnder(FpControl::withRounding(base, 0), shape, mode);
+                for (const FpControl::Rounding& rounding : FpControl::directedRoundings) {
+                    char what[96];
+                    std::snprintf(what, sizeof what, "%s, shape %g, rounding %s",
+                                  mode == SweepHost::tempoSync ? "tempo sync" : "free run",
+                                  double(shape), rounding.name);
+                    SCOPED_TRACE(what);
+                    const Life directed =
+                        liveUnder(FpControl::withRounding(base, rounding.bits), shape, mode);
+                    ASSERT_EQ(directed.host & FpControl::roundingField, rounding.bits);
+                    for (uint64_t after : directed.afterCalls)
+                        EXPECT_EQ(after, directed.host) << std::hex << after;
+                    ASSERT_EQ(directed.out.size(), nearest.out.size());
+                    EXPECT_EQ(std::memcmp(directed.out.data(), nearest.out.data(),
+                                          nearest.out.size() * sizeof(float)),
+                              0);
+                }
             }
         }
     }
@@ -1191,18 +1244,21 @@ TEST(SweepPlugin, MalformedAtomsAreIgnoredAndNeverReadPastTheirEnd)
     };
     Position validLocate;
     validLocate.beat = 10.0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Instance plain(rate, 512, capacity);
-        plain.activate();
-        const std::vector<float> expected = plain.render(
-            512, 512, c.taken ? std::vector<Event>{{0, validLocate}} : std::vector<Event>{});
-        Instance sweep(rate, 512, capacity, c.tellCapacity);
-        sweep.activate();
-        RawSequence raw(sweep);
-        c.write(sweep, raw);
-        sweep.run(512);
-        EXPECT_EQ(std::vector<float>(sweep.output(), sweep.output() + 512), expected);
+    for (const SweepHost::Plugin plugin : sweepingPlugins()) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(nameOf(plugin)) + ", " + c.what);
+            Instance plain(rate, 512, capacity, true, plugin);
+            plain.activate();
+            const std::vector<float> expected = plain.render(
+                512, 512, c.taken ? std::vector<Event>{{0, validLocate}} : std::vector<Event>{});
+            Instance sweep(rate, 512, capacity, c.tellCapacity, plugin);
+            sweep.activate();
+            RawSequence raw(sweep);
+            c.write(sweep, raw);
+            sweep.run(512);
+            EXPECT_EQ(std::vector<float>(sweep.output(), sweep.output() + 512), expected);
+            EXPECT_EQ(sweep.position(), plain.position());
+        }
     }
 }
 

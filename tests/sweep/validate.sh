@@ -2,12 +2,12 @@
 # SPDX-FileCopyrightText: 2026 Oren Valdis
 # SPDX-License-Identifier: ISC
 
-# Validates Vorna sweep's Turtle files against the installed LV2 schemas, and
-# the MOD classes and properties it uses against their statement in
-# mod-classes.ttl, and with them the files of any bundle about its plugins
-# (their presets).
+# Validates Vorna sweep's Turtle files (or Vorna phaser's, which take the
+# sweep's fragments) against the installed LV2 schemas, and the MOD classes and
+# properties they use against their statement in mod-classes.ttl, and with them
+# the files of any bundle about their plugins (their presets).
 #   validate.sh manifest.ttl description.ttl [schema.ttl | FILE.ttl ...]
-# The Turtle is hand-written to draw no message at all: the only lines allowed
+# The Turtle is written to draw no message at all: the only lines allowed
 # are the closing count and the validator's note about a schema file that
 # Debian does not ship.
 set -u

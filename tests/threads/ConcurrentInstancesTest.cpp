@@ -3,10 +3,10 @@
 
 // Hosts that load a session or scan on several threads instantiate on several
 // threads at once; LV2 allows it for different instances. Each instance, of the
-// phaser or of Vorna sweep, must then render exactly what an instance made
-// alone at its rate renders. Built twice: against the built modules, where an
-// instance that took another's rate or block length shows in its output or in
-// what the module prints; and against copies of both modules built with
+// phaser, of Vorna sweep or of Vorna phaser, must then render exactly what an
+// instance made alone at its rate renders. Built twice: against the built
+// modules, where an instance that took another's rate or block length shows in
+// its output or in what the module prints; and against copies of the modules built with
 // ThreadSanitizer, which reports an unsynchronised access between two
 // instantiations even where the timing hides it.
 
@@ -64,6 +64,20 @@ std::vector<float> renderSweep(uint32_t r)
     return s.render(blockLengths[r], blockLengths[r]);
 }
 
+// Not a host call, allocates: one Vorna phaser block, its sweep free running,
+// both channels of its output.
+std::vector<float> renderVorna(uint32_t r)
+{
+    const uint32_t frames = blockLengths[r];
+    SweepHost::Instance v(rates[r], frames, 4096, true, SweepHost::vornaPhaser);
+    v.control(SweepHost::sync) = SweepHost::freeRun;
+    v.control(SweepHost::rate) = 5.0f;
+    v.activate();
+    std::vector<float> out = v.render(frames, frames);
+    out.insert(out.end(), v.rightOutput(), v.rightOutput() + frames);
+    return out;
+}
+
 bool same(const std::vector<float>& a, const std::vector<float>& b)
 {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
@@ -71,21 +85,23 @@ bool same(const std::vector<float>& a, const std::vector<float>& b)
 
 TEST(ConcurrentInstances, RenderWhatInstancesMadeOneAtATimeRender)
 {
-    // Made one at a time first; this also loads both modules before any thread starts.
-    std::vector<float> phaser[rateCount], sweep[rateCount];
+    // Made one at a time first; this also loads the modules before any thread starts.
+    std::vector<float> phaser[rateCount], sweep[rateCount], vorna[rateCount];
     for (uint32_t r = 0; r < rateCount; ++r) {
         phaser[r] = renderPhaser(r);
         sweep[r] = renderSweep(r);
+        vorna[r] = renderVorna(r);
         for (uint32_t q = 0; q < r; ++q) {
             ASSERT_FALSE(same(phaser[q], phaser[r])) << "the rate must show in the phaser's block";
             ASSERT_FALSE(same(sweep[q], sweep[r])) << "the rate must show in the sweep's block";
+            ASSERT_FALSE(same(vorna[q], vorna[r])) << "the rate must show in Vorna phaser's block";
         }
     }
 
     // Per thread: the instances that rendered something else.
     struct Wrong
     {
-        uint32_t phaser = 0, sweep = 0;
+        uint32_t phaser = 0, sweep = 0, vorna = 0;
     };
     std::vector<Wrong> wrong(threadCount);
     std::atomic<uint32_t> waiting{threadCount};
@@ -102,6 +118,7 @@ TEST(ConcurrentInstances, RenderWhatInstancesMadeOneAtATimeRender)
                 for (uint32_t round = 0; round < rounds; ++round) {
                     wrong[t].phaser += same(renderPhaser(r), phaser[r]) ? 0 : 1;
                     wrong[t].sweep += same(renderSweep(r), sweep[r]) ? 0 : 1;
+                    wrong[t].vorna += same(renderVorna(r), vorna[r]) ? 0 : 1;
                 }
             });
         }
@@ -114,6 +131,7 @@ TEST(ConcurrentInstances, RenderWhatInstancesMadeOneAtATimeRender)
         SCOPED_TRACE("thread " + std::to_string(t) + " at " + std::to_string(rates[t % rateCount]));
         EXPECT_EQ(wrong[t].phaser, 0u) << "of " << rounds << " phaser instances";
         EXPECT_EQ(wrong[t].sweep, 0u) << "of " << rounds << " Vorna sweep instances";
+        EXPECT_EQ(wrong[t].vorna, 0u) << "of " << rounds << " Vorna phaser instances";
     }
 }
 
