@@ -349,11 +349,15 @@ for (const port of effect.ports.control.input) {
 }
 
 // A page of pedals inside mod-ui's own wrapper, on a transparent page, each
-// with room for its jacks on both sides.
+// in a cell with room for its jacks on both sides: the widest pedal (Vorna
+// phaser's, 560 x 540 px) with its jacks, and a gap, so that none covers the
+// next.
+const cell = { width: 760, height: 640 };
+
 function page(instances, columns) {
     const pedals = instances.map((instance, i) => {
-        const left = 100 + (i % columns) * 400;
-        const top = 20 + Math.floor(i / columns) * 620;
+        const left = 100 + (i % columns) * cell.width;
+        const top = 20 + Math.floor(i / columns) * cell.height;
         return `<div class="mod-pedal" id="${instance.id}" mod-instance="vorna${i}" ` +
             `style="position: absolute; left: ${left}px; top: ${top}px;">\n${icon}</div>\n`;
     });
@@ -399,5 +403,6 @@ for (const port of effect.ports.control.input.filter((p) => p.enumeration)) {
 if (states.length > 0) {
     fs.writeFileSync(path.join(outDir, 'states.html'), page(states, 4));
     fs.writeFileSync(path.join(outDir, 'states.json'), JSON.stringify(
-        { columns: 4, rows: Math.ceil(states.length / 4), states: states.map(({ id, state }) => ({ id, state })) }));
+        { columns: 4, rows: Math.ceil(states.length / 4), cell: [cell.width, cell.height],
+          states: states.map(({ id, state }) => ({ id, state })) }));
 }

@@ -13,10 +13,11 @@ mod-ui's rules (modgui/README.md) and Chromium drew:
 - the face: nothing of one control (its widget, its title as drawn, a
   knob's scale) overlaps another's, the window, the light or the footswitch,
   and each lies on the enclosure, in mod-ui's font;
-- the sweeps' window: for each Shape it draws that shape (its line fits the
-  chosen waveform, and every other at least 1.5 times worse); with no option
-  marked it claims none (no line); and it does not change with the other
-  lists (within 1 % of its pixels).
+- the window of a pedal with a Shape (the sweeps', Vorna phaser's): for each
+  Shape it draws that shape (its line fits the chosen waveform, and every
+  other at least 1.5 times worse); with no option marked it claims none (no
+  line); and it does not change with the other lists (within 1 % of its
+  pixels).
     check-layout.py SOURCE_DIR RENDER_DIR"""
 import json
 import math
