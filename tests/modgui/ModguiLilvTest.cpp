@@ -33,6 +33,8 @@ const Pedal pedals[] = {
      "vorna-phaser-stereo-ext-modgui.lv2", "lv2_enabled"},
     {"http://vorna-audio.org/lv2/vorna-sweep", "vorna-sweep.lv2", "vorna-sweep-modgui.lv2", ""},
     {"http://vorna-audio.org/lv2/vorna-sweep-cv", "vorna-sweep.lv2", "vorna-sweep-modgui.lv2", ""},
+    {"http://vorna-audio.org/lv2/vorna-phaser", "vorna-phaser.lv2", "vorna-phaser-modgui.lv2",
+     "lv2_enabled"},
 };
 
 class ModguiLilv : public LilvSuite<ModguiLilv, ::testing::TestWithParam<Pedal>>

@@ -10,10 +10,14 @@ mod-ui's rules (modgui/README.md) and Chromium drew:
 - the title: in mod-ui's font and in fonts from 70 % to 120 % as wide, it
   takes at most two lines, none under 40 % of the longest, so that no short
   word stands alone, and stays on the enclosure;
-- the sweeps' window: for each Shape it draws that shape (its line fits the
-  chosen waveform, and every other at least 1.5 times worse); with no option
-  marked it claims none (no line); and it does not change with the other
-  lists (within 1 % of its pixels).
+- the face: nothing of one control (its widget, its title as drawn, a
+  knob's scale) overlaps another's, the window, the light or the footswitch,
+  and each lies on the enclosure, in mod-ui's font;
+- the window of a pedal with a Shape (the sweeps', Vorna phaser's): for each
+  Shape it draws that shape (its line fits the chosen waveform, and every
+  other at least 1.5 times worse); with no option marked it claims none (no
+  line); and it does not change with the other lists (within 1 % of its
+  pixels).
     check-layout.py SOURCE_DIR RENDER_DIR"""
 import json
 import math
@@ -30,6 +34,9 @@ SOURCE, OUT = sys.argv[1:3]
 ON_ROW = 3.0
 SHORTEST_LINE = 0.4
 MOST_LINES = 2
+# How far two things on the face may run into each other, in px: a glyph's box
+# is a little taller than its ink.
+TOUCH = 1.0
 # A drawn shape's mismatch with its waveform, as a fraction of its height: a
 # ramp's drop, a column of pixels, counts against it.
 MISFIT = 0.15
@@ -103,6 +110,28 @@ def check_title(pedal):
             problems.append("in %s the title takes %d lines: %s" % (font, len(lines), shown))
         elif any(line["width"] < SHORTEST_LINE * widest for line in lines):
             problems.append("in %s the title wraps as %s, a short line alone" % (font, shown))
+    return problems
+
+
+def check_face(pedal):
+    problems = []
+    edge = pedal["pedal"]
+    parts = pedal["face"]
+    for part in parts:
+        b = part["box"]
+        if (b["left"] < edge["left"] or b["top"] < edge["top"] or b["left"] + b["width"] > edge["left"] + edge["width"]
+                or b["top"] + b["height"] > edge["top"] + edge["height"]):
+            problems.append("%s (%.0f, %.0f, %.0f x %.0f) runs over the enclosure's edge" % (
+                part["what"], b["left"] - edge["left"], b["top"] - edge["top"], b["width"], b["height"]))
+    for i, first in enumerate(parts):
+        for second in parts[i + 1:]:
+            if first["owner"] == second["owner"]:
+                continue
+            a, b = first["box"], second["box"]
+            across = min(a["left"] + a["width"], b["left"] + b["width"]) - max(a["left"], b["left"])
+            down = min(a["top"] + a["height"], b["top"] + b["height"]) - max(a["top"], b["top"])
+            if across > TOUCH and down > TOUCH:
+                problems.append("%s and %s overlap by %.0f x %.0f px" % (first["what"], second["what"], across, down))
     return problems
 
 
@@ -217,14 +246,15 @@ def main():
         folder = os.path.join(OUT, name)
         data = json.load(open(os.path.join(folder, "data.json")))
         pedal = layout(os.path.join(folder, "dom.html"))[0]
-        found = check_jacks(data["gui"], pedal) + check_title(pedal) + check_window(name, folder, data)
+        found = (check_jacks(data["gui"], pedal) + check_title(pedal) + check_face(pedal)
+                 + check_window(name, folder, data))
         problems += ["%s: %s" % (name, problem) for problem in found]
     for problem in problems:
         print("FAIL: " + problem, file=sys.stderr)
     if problems:
         sys.exit(1)
-    print("under mod-ui's rules, every plug is on its socket, every title wraps well, and each window "
-          "draws its Shape: " + " ".join(names))
+    print("under mod-ui's rules, every plug is on its socket, every title wraps well, nothing on a face "
+          "overlaps or runs over its edge, and each window draws its Shape: " + " ".join(names))
 
 
 main()

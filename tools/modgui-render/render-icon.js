@@ -206,8 +206,9 @@ function startUp(root, ports) {
 // lines as drawn and
 // as they wrap in fonts from 70 % to 120 % as wide (its font size scaled, so a
 // box sized in the font's own units scales with it, as it would); the window's
-// box. Written into the page as JSON, which Chromium's DOM dump keeps.
-function measure(root, label) {
+// box; and the box of each thing on the pedal's face. Written into the page as
+// JSON, which Chromium's DOM dump keeps.
+function measure(root, label, sizes) {
     const box = (element) => {
         const r = element.getBoundingClientRect();
         return { left: r.left, top: r.top, width: r.width, height: r.height };
@@ -270,12 +271,54 @@ function measure(root, label) {
         }
     }
     const glass = root.querySelector('.vorna-window');
+    // What the pedal shows on its face, each part with the thing it belongs to:
+    // each control's widget, its title's text as drawn and the picture behind
+    // it (a knob's scale), the window, the light and the footswitch; none hidden.
+    const face = [];
+    for (const element of root.querySelectorAll('[mod-role="input-control-port"], [mod-role="bypass"], ' +
+        '[mod-role="bypass-light"], .vorna-window')) {
+        const owner = element.getAttribute('mod-port-symbol') || element.getAttribute('mod-role') || 'window';
+        face.push({ owner, what: owner, box: box(element) });
+    }
+    for (const control of root.querySelectorAll('.vorna-control')) {
+        const widget = control.querySelector('[mod-role="input-control-port"]');
+        const owner = widget ? widget.getAttribute('mod-port-symbol') : '?';
+        for (const name of control.querySelectorAll('.vorna-title')) {
+            const range = document.createRange();
+            range.selectNodeContents(name);
+            const r = range.getBoundingClientRect();
+            face.push({ owner, what: 'the title ' + JSON.stringify(name.textContent.trim()),
+                box: { left: r.left, top: r.top, width: r.width, height: r.height } });
+        }
+        const style = getComputedStyle(control);
+        const size = sizes[style.backgroundImage];
+        if (size) {
+            const r = control.getBoundingClientRect();
+            const [x, y] = style.backgroundPosition.split(' ').map(parseFloat);
+            face.push({ owner, what: 'the picture behind ' + owner,
+                box: { left: r.left + x, top: r.top + y, width: size[0], height: size[1] } });
+        }
+    }
     return {
         pedal: box(root.firstElementChild),
         jacks,
         title: title ? { drawn: lines(title), box: box(title), fonts: titles } : null,
         window: glass ? box(glass) : null,
+        face: face.filter((part) => part.box.width > 0 && part.box.height > 0),
     };
+}
+
+// The size of each picture behind a control, by its computed url(...), as it
+// is drawn (background-size auto: its own).
+function pictureSizes() {
+    const urls = new Set([...document.querySelectorAll('.vorna-control')]
+        .map((control) => getComputedStyle(control).backgroundImage).filter((url) => url.startsWith('url(')));
+    return Promise.all([...urls].map((url) => new Promise((resolve) => {
+        const image = new Image();
+        image.onload = () => resolve([url, [image.naturalWidth, image.naturalHeight]]);
+        image.onerror = () => resolve([url, null]);
+        image.src = url.replace(/^url\(["']?|["']?\)$/g, '');
+    }))).then((pairs) => Object.fromEntries(pairs.filter(([, size]) => size)));
 }
 
 function show(instances, label) {
@@ -284,9 +327,9 @@ function show(instances, label) {
         placeJacks(root);
         return startUp(root, instance.ports);
     });
-    Promise.all(waits).then(() => document.fonts.ready).then(() => {
+    Promise.all(waits).then(() => document.fonts.ready).then(pictureSizes).then((sizes) => {
         const layout = instances.map((instance) => Object.assign(
-            { id: instance.id, state: instance.state }, measure(document.getElementById(instance.id), label)));
+            { id: instance.id, state: instance.state }, measure(document.getElementById(instance.id), label, sizes)));
         const data = document.createElement('script');
         data.type = 'application/json';
         data.id = 'vorna-render-layout';
@@ -306,11 +349,15 @@ for (const port of effect.ports.control.input) {
 }
 
 // A page of pedals inside mod-ui's own wrapper, on a transparent page, each
-// with room for its jacks on both sides.
+// in a cell with room for its jacks on both sides: the widest pedal (Vorna
+// phaser's, 560 x 540 px) with its jacks, and a gap, so that none covers the
+// next.
+const cell = { width: 760, height: 640 };
+
 function page(instances, columns) {
     const pedals = instances.map((instance, i) => {
-        const left = 100 + (i % columns) * 400;
-        const top = 20 + Math.floor(i / columns) * 620;
+        const left = 100 + (i % columns) * cell.width;
+        const top = 20 + Math.floor(i / columns) * cell.height;
         return `<div class="mod-pedal" id="${instance.id}" mod-instance="vorna${i}" ` +
             `style="position: absolute; left: ${left}px; top: ${top}px;">\n${icon}</div>\n`;
     });
@@ -329,6 +376,7 @@ ${pedals.join('')}<script>
 ${placeJacks.toString()}
 ${startUp.toString()}
 ${measure.toString()}
+${pictureSizes.toString()}
 ${show.toString()}
 show(${JSON.stringify(instances)}, ${JSON.stringify(gui.label)});
 </script>
@@ -355,5 +403,6 @@ for (const port of effect.ports.control.input.filter((p) => p.enumeration)) {
 if (states.length > 0) {
     fs.writeFileSync(path.join(outDir, 'states.html'), page(states, 4));
     fs.writeFileSync(path.join(outDir, 'states.json'), JSON.stringify(
-        { columns: 4, rows: Math.ceil(states.length / 4), states: states.map(({ id, state }) => ({ id, state })) }));
+        { columns: 4, rows: Math.ceil(states.length / 4), cell: [cell.width, cell.height],
+          states: states.map(({ id, state }) => ({ id, state })) }));
 }

@@ -37,8 +37,10 @@ import threading
 import urllib.parse
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-# Room for the widest and tallest pedal with its jacks; the screenshot is cut to them.
-WINDOW = (640, 760)
+# Room for the widest and tallest pedal with its jacks (Vorna phaser's, 560 x 540 px,
+# at 100, 20 with its jacks 88 px to the left and 87 to the right); the screenshot
+# is cut to them.
+WINDOW = (820, 760)
 THUMBNAIL = (256, 64)
 NODE_PATHS = ["/usr/share/nodejs", "/usr/lib/nodejs"]
 
@@ -263,7 +265,8 @@ def main():
                     if os.path.isfile(states):
                         grid = json.load(open(states))
                         url = url.replace("/pedal.html", "/states.html")
-                        window = (100 + 400 * grid["columns"], 20 + 620 * grid["rows"])
+                        width, height = grid["cell"]
+                        window = (100 + width * grid["columns"], 20 + height * grid["rows"])
                         dom = shoot(chromium, url, os.path.join(folder, "states.png"),
                                     os.path.join(tmp, "profile-states-" + name), window)
                         if server.missing:
