@@ -46,11 +46,13 @@ $(cat "$tmp/lint.log")"
 $(cat "$tmp/second.log")"
 echo "check-reuse: reuse lint passes; scripts/spdx-headers added $(grep -c . "$tmp/first.log") headers to this tree"
 
-# One file of each kind, as the tree has it: the first tracked one that carries
-# its header in its first lines (a script without extension, by its #! line).
+# One file of each kind the tree has, as the tree has it: the first tracked one
+# that carries its header in its first lines (a script without extension, by
+# its #! line). A kind with no file is passed over.
 samples=""
-for kind in '*.cpp' '*.md' '*.html' '*.css' '*.map' '*.inl' '*.hpp.in' '*.ttl.in' '*.supp' .clang-format \
-    'scripts/*'; do
+for kind in '*.cpp' '*.md' '*.html' '*.css' '*.css.in' '*.map' '*.inl' '*.hpp.in' '*.ttl.in' '*.supp' \
+    .clang-format 'scripts/*'; do
+    [ -n "$(git_in ls-files -- "$kind")" ] || continue
     sample=$(git_in ls-files -- "$kind" | while IFS= read -r path; do
         case $kind:$path in scripts/*:*.*) continue ;; esac
         if head -n 4 "$copy/$path" | grep -q 'SPDX-[L]icense-Identifier: ISC'; then
