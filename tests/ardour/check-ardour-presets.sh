@@ -65,7 +65,7 @@ for uri in $phaser_uri $sweep_uri $vorna_phaser_uri; do
     awk -v uri="$uri" '$1 == "preset" && $2 == uri {
         label = $5; for (i = 6; i <= NF; i++) label = label " " $i; print $4 " (" label ")" }' "$tmp/said" |
         sort >"$tmp/listed"
-    [ -s "$tmp/expected" ] && cmp -s "$tmp/listed" "$tmp/expected" || fail "Ardour lists for $uri:
+    { [ -s "$tmp/expected" ] && cmp -s "$tmp/listed" "$tmp/expected"; } || fail "Ardour lists for $uri:
 $(cat "$tmp/listed")
 where lilv reads:
 $(cat "$tmp/expected")"

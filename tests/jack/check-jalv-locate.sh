@@ -17,6 +17,7 @@ attempts=3
 
 # shellcheck source=tests/jack/jalv-under-jack.sh
 . "$(dirname "$0")/jalv-under-jack.sh"
+# shellcheck disable=SC2119 # no tools beyond those jalv-under-jack.sh needs
 jack_test_setup
 [ -d "$build/vorna-sweep.lv2" ] || fail "Vorna sweep's bundle is not built in $build"
 mkdir "$tmp/lv2"

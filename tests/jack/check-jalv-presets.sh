@@ -24,6 +24,7 @@ sweep_start="shape=2 sync=1 beats=3 rate=2 phase=90 centre=30 depth=60"
 
 # shellcheck source=tests/jack/jalv-under-jack.sh
 . "$here/jalv-under-jack.sh"
+# shellcheck disable=SC2119 # no tools beyond those jalv-under-jack.sh needs
 jack_test_setup
 
 # check_presets URI "BUNDLE..." PRESET_URI SYMBOL=VALUE...: the plugin with its

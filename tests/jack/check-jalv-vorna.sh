@@ -28,6 +28,7 @@ attempts=3
 
 # shellcheck source=tests/jack/jalv-under-jack.sh
 . "$(dirname "$0")/jalv-under-jack.sh"
+# shellcheck disable=SC2119 # no tools beyond those jalv-under-jack.sh needs
 jack_test_setup
 mkdir "$tmp/lv2"
 for bundle in vorna-phaser.lv2 vorna-phaser-stereo-ext.lv2 vorna-sweep.lv2; do

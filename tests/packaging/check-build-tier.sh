@@ -71,4 +71,6 @@ $(cd "$tmp/full" && find . | sort)"
 for ttl in $(cd "$tmp/lv2" && find . -name '*.ttl'); do
     cmp "$tmp/full/$ttl" "$tmp/lv2/$ttl" || fail "the build tier's $ttl differs"
 done
-echo "check-build-tier: the bundles build with lv2 and sndfile alone:" $(cd "$tmp/lv2" && ls)
+bundles=""
+for dir in "$tmp/lv2"/*; do bundles="$bundles ${dir##*/}"; done
+echo "check-build-tier: the bundles build with lv2 and sndfile alone:$bundles"

@@ -42,7 +42,7 @@ git_in add -A
 reuse --root "$copy" lint >"$tmp/lint.log" 2>&1 || fail "reuse lint fails after scripts/spdx-headers:
 $(cat "$tmp/lint.log")"
 "$copy/scripts/spdx-headers" "$copy" >"$tmp/second.log" 2>&1
-[ ! -s "$tmp/second.log" ] && git_in diff --quiet || fail "a second run of scripts/spdx-headers changes:
+{ [ ! -s "$tmp/second.log" ] && git_in diff --quiet; } || fail "a second run of scripts/spdx-headers changes:
 $(cat "$tmp/second.log")"
 echo "check-reuse: reuse lint passes; scripts/spdx-headers added $(grep -c . "$tmp/first.log") headers to this tree"
 

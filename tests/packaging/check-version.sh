@@ -24,6 +24,6 @@ minor=${rest%%.*} patch=${rest#*.}
 want_micro=$minor want_minor=$((patch + (major != 0 ? 2 : 0)))
 micro=$(sed -n 's/^ *lv2:microVersion \([0-9]*\) *[;.]$/\1/p' "$ttl")
 minor_v=$(sed -n 's/^ *lv2:minorVersion \([0-9]*\) *[;.]$/\1/p' "$ttl")
-[ "$micro" = "$want_micro" ] && [ "$minor_v" = "$want_minor" ] ||
+{ [ "$micro" = "$want_micro" ] && [ "$minor_v" = "$want_minor" ]; } ||
     fail "the phaser's Turtle says microVersion '$micro', minorVersion '$minor_v'; project version $version wants $want_micro and $want_minor"
 echo "check-version: $version, microVersion $micro, minorVersion $minor_v"

@@ -142,7 +142,7 @@ run "set up already" 0 all up no
 run "not root, no sudo" 1000 none up no
 [ "$status" -ne 0 ] || fail "exit 0 although nothing could be installed"
 has err "not running as root, and sudo is not installed" || fail "no reason given"
-for p in g++ lv2file jalv jackd2 libjack-jackd2-dev python3-pil; do
+for p in g++ lv2file jalv jackd2 libjack-jackd2-dev python3-pil reuse shellcheck; do
     has queried "$p" || fail "$p is not checked"
 done
 has err "missing Debian packages: $every_package" || has out "missing Debian packages: $every_package" ||

@@ -19,7 +19,7 @@ fail() {
 }
 
 # Every program of the PATH but the ones taken away.
-taken="ardour7-lua lv2file sox lv2_validate sord_validate jackd jalv appstreamcli reuse chromium aarch64-linux-gnu-g++"
+taken="ardour7-lua lv2file sox lv2_validate sord_validate jackd jalv appstreamcli reuse shellcheck chromium aarch64-linux-gnu-g++"
 mkdir "$tmp/bin"
 IFS=:
 for dir in $PATH; do
@@ -53,6 +53,7 @@ jack.jalv_matches_lv2file|jackd2|tests/jack/check-jalv.sh $src $build
 recipes.lv2file|sox|tests/recipes/check-file-recipes.sh $src $build /bin/true lv2file
 packaging.metainfo|appstream|tests/packaging/check-metainfo.sh $src 0 $build
 packaging.reuse|reuse|tests/packaging/check-reuse.sh $src
+scripts.shellcheck|shellcheck|tests/scripts/check-shellcheck.sh $src
 packaging.cross_emulator|g++-aarch64-linux-gnu|tests/packaging/check-cross-emulator.sh $src $build
 modgui.render|chromium|tests/modgui/render.sh $src $build/tools/modgui-render/vorna-modgui-data $build $tmp/render
 modgui.render|python3-pil|tests/modgui/render.sh $src $build/tools/modgui-render/vorna-modgui-data $build $tmp/render|$no_pil
@@ -67,7 +68,7 @@ printf '%s\n' "$cases" | while IFS='|' read -r test package command environment;
         if [ -z "$switch" ]; then
             [ "$status" -eq 77 ] || { fail "$test: exit $status without its tool, not 77 (a skip): $(cat "$tmp/out")"; continue; }
             [ "$(grep -c . "$tmp/out")" -eq 1 ] || fail "$test: its skip says more than one line: $(cat "$tmp/out")"
-            grep -q "^skipped: .*Debian package $package[;)]" "$tmp/out" || fail "$test: its skip does not name $package: $(cat "$tmp/out")"
+            grep -q "^skipped: .*Debian package ${package}[;)]" "$tmp/out" || fail "$test: its skip does not name $package: $(cat "$tmp/out")"
         else
             [ "$status" -eq 1 ] || fail "$test: exit $status under VORNA_NO_SKIP, not 1 (a failure): $(cat "$tmp/out")"
         fi
