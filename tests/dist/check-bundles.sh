@@ -24,7 +24,7 @@ archs=${*:-x86_64 aarch64 armhf}
 exports() {
     case $1 in
         vorna-phaser-stereo-ext.so) echo lv2_descriptor lv2_generate_ttl ;;
-        vorna-sweep.so) echo lv2_descriptor ;;
+        vorna-phaser.so | vorna-sweep.so) echo lv2_descriptor ;;
         *) return 1 ;;
     esac
 }
