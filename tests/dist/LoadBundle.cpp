@@ -480,6 +480,15 @@ int main(int argc, char** argv)
     LilvWorld* const world = lilv_world_new();
     lilv_world_load_all(world);
     int status = 0;
+    // Every plugin of the archive has its row, so that none goes unchecked.
+    const LilvPlugins* const all = lilv_world_get_all_plugins(world);
+    LILV_FOREACH(plugins, it, all)
+    {
+        const std::string uri = lilv_node_as_uri(lilv_plugin_get_uri(lilv_plugins_get(all, it)));
+        if (std::none_of(std::begin(plugins), std::end(plugins),
+                         [&](const Expected& e) { return uri == e.uri; }))
+            status = fail("no row for " + uri + ", which the archive holds");
+    }
     for (const Expected& expected : plugins)
         if (status == 0)
             status = load(world, argv[1], expected);
