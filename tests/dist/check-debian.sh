@@ -167,6 +167,8 @@ summary=$(cat "$sysroot/build/autopkgtest/summary" 2>/dev/null || true)
 case $status in 0 | 8) ;; *) summary="" ;; esac
 if ! echo "$summary" | grep -q '^lilv  *PASS' || echo "$summary" | grep -v -q '  *PASS'; then
     tail -n 40 "$work/autopkgtest.log" >&2
+    # What the test said, which autopkgtest's own output can bury under apt's.
+    cat "$sysroot"/build/autopkgtest/*-stderr >&2 2>/dev/null || true
     fail "the package's autopkgtest fails (autopkgtest exits $status)"
 fi
 version_line=$(in_root "vorna-sweep --version") || fail "the installed vorna-sweep does not run"
