@@ -9,7 +9,8 @@
 # finds no error and no warning but the ones an initial upload cannot avoid, and
 # the package's overrides hold; the package holds vorna-sweep and its man page;
 # its autopkgtest passes, run by autopkgtest in the root: lilv finds every
-# plugin and preset of the package's bundles. Then it cross-builds the package
+# plugin and preset of the package's bundles, and the package's description
+# names each plugin. Then it cross-builds the package
 # for arm64 there.
 #   tests/dist/check-debian.sh
 #   VORNA_ROOTS     the cache of roots (default ${XDG_CACHE_HOME:-~/.cache}/vorna/roots)
@@ -152,7 +153,8 @@ done
 # The package's autopkgtest (debian/tests/control), run by autopkgtest on this
 # root as its testbed (null virtualisation), with the package built above: it
 # installs the package and the test's Depends, and runs debian/tests/lilv, which
-# has lilv find every plugin and preset that the package's Turtle files declare.
+# has lilv find every plugin and preset that the package's Turtle files declare
+# and wants each plugin named in the package's description.
 in_root "apt-get install -y -q --no-install-recommends autopkgtest" >"$work/autopkgtest-install.log" 2>&1 || {
     keep_debs
     tail -n 30 "$work/autopkgtest-install.log" >&2
