@@ -111,7 +111,7 @@ $expected"
     uris=$(env HOME="$home" LV2_PATH="$home/.lv2" lv2ls) || fail "no lv2ls; run 'scripts/install-deps --dist'"
     [ -n "$uris" ] || fail "$arch archive: lilv finds no plugin in it"
     for uri in $uris; do
-        tr -s ' \t' '\n\n' <"$readme" | grep -qxF -- "$uri" || fail "$arch archive: its README does not name $uri"
+        tr -s '[:space:]' '\n' <"$readme" | grep -qxF -- "$uri" || fail "$arch archive: its README does not name $uri"
     done
     # Each module with the entry points it alone exports.
     for so in "$home"/.lv2/*.lv2/*.so; do
