@@ -165,10 +165,10 @@ dist-test: dist-bundles
 	@tests/dist/check-watch.sh
 	@JOBS=$(JOBS) tests/dist/check-debian.sh
 
-# The bundles side by side, the phaser's, Vorna sweep's, their presets' and their
-# MOD pedals': what the build's install rules install (scripts/install-bundles),
-# into LV2DIR under DESTDIR; then vorna-sweep, its man page and the Ardour
-# script (scripts/install-tools).
+# The bundles side by side, Vorna phaser's, the ext phaser's, Vorna sweep's,
+# their presets' and their MOD pedals': what the build's install rules install
+# (scripts/install-bundles), into LV2DIR under DESTDIR; then vorna-sweep, its
+# man page and the Ardour script (scripts/install-tools).
 # Nothing is built here, so that an install as root leaves the build alone.
 install:
 	@scripts/install-bundles $(BUILD) $(DESTDIR)$(LV2DIR)

@@ -1,13 +1,14 @@
 // SPDX-FileCopyrightText: 2026 Oren Valdis
 // SPDX-License-Identifier: ISC
 
-// A user's first contact with an unpacked binary archive: lilv finds both
+// A user's first contact with an unpacked binary archive: lilv finds the
 // plugin bundles through LV2_PATH, reads their Turtle files, finds each
 // plugin's presets in the preset bundle beside them and its MOD pedal in its
-// GUI bundle, and instantiates each module. The phaser then processes a second
-// of noise under a moving sweep, and Vorna sweep and Vorna sweep CV each write a
-// second of their sweep. Before that, one instantiation of each finds no memory
-// for the module: the phaser's
+// GUI bundle, and instantiates each module. The ext phaser then processes a
+// second of noise under a moving sweep, Vorna phaser a second of noise under
+// its own sweep, and Vorna sweep and Vorna sweep CV each write a second of
+// their sweep. Before that, one instantiation of each finds no memory for the
+// module: the phasers'
 // std::bad_alloc must be unwound by the system's libgcc_s and caught inside the
 // module. Built for each processor the archives are made for, and run there or
 // under emulation; linked with -rdynamic so that its malloc is the modules' too.
@@ -21,6 +22,7 @@
 #include <dlfcn.h>
 #include <lilv/lilv.h>
 #include <link.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -58,6 +60,12 @@ namespace {
 constexpr uint32_t phaserPorts = 11;
 constexpr uint32_t audioPorts = 5; // inputs left, right, sweep; outputs left, right
 constexpr uint32_t sweepPorts = 9; // time, sweep (audio or CV), then controls
+// Vorna phaser: inputs left and right, time, outputs left and right, the ext
+// phaser's 6 controls and the sweep's 7, then the position output.
+constexpr uint32_t vornaPhaserPorts = 19;
+constexpr uint32_t vornaPhaserTime = 2;
+constexpr uint32_t vornaPhaserPosition = 18;
+constexpr uint32_t blockFrames = 256;
 
 int fail(const std::string& what)
 {
@@ -65,14 +73,64 @@ int fail(const std::string& what)
     return 1;
 }
 
+// A second of noise on the left, its negative on the right, through a
+// phaser in blocks, and what came out of it.
+struct StereoNoise
+{
+    float* in[2];
+    float* out[2];
+    uint32_t seed = 1;
+    double energyIn = 0.0, energyOut = 0.0, energyDiff = 0.0;
+    float peak = 0.0f;
+
+    void fill()
+    {
+        for (uint32_t i = 0; i < blockFrames; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            in[0][i] = static_cast<float>(seed >> 8) * (1.0f / 16777216.0f) - 0.5f;
+            in[1][i] = -in[0][i];
+        }
+    }
+
+    // After block b: every output sample finite and within 8 times the input's
+    // peak (the feedback resonates, a stable filter only so far).
+    int inspect(uint32_t b)
+    {
+        for (uint32_t i = 0; i < blockFrames; ++i) {
+            for (uint32_t ch = 0; ch < 2; ++ch) {
+                const float y = out[ch][i], x = in[ch][i];
+                if (!std::isfinite(y))
+                    return fail("output not finite in block " + std::to_string(b));
+                if (!(std::fabs(y) <= 4.0f))
+                    return fail("output " + std::to_string(y) + " in block " + std::to_string(b));
+                peak = std::max(peak, std::fabs(y));
+                energyIn += x * x;
+                energyOut += y * y;
+                energyDiff += (y - x) * (y - x);
+            }
+        }
+        return 0;
+    }
+
+    // Default mix is half wet: neither silence nor the input passed through.
+    int verdict(uint32_t blocks) const
+    {
+        if (!(energyOut > 0.05 * energyIn) || !(energyDiff > 0.01 * energyIn))
+            return fail("output energy " + std::to_string(energyOut) + ", difference from input " +
+                        std::to_string(energyDiff) + ", input " + std::to_string(energyIn));
+        std::printf("processed %u frames, output/input energy %.3f, peak %.3f",
+                    blocks * blockFrames, energyOut / energyIn, peak);
+        return 0;
+    }
+};
+
 // Feeds one second of noise in blocks, the sweep a 2 Hz ramp, every control at
 // the default its Turtle gives; reports whether the output is finite and phased.
 int processPhaser(const LilvPlugin* plugin, LilvInstance* instance, double rate, TestHost::UridMap&)
 {
-    constexpr uint32_t frames = 256;
     std::vector<float> audio[audioPorts];
     for (auto& buffer : audio)
-        buffer.assign(frames, 0.0f);
+        buffer.assign(blockFrames, 0.0f);
     std::vector<float> controls(phaserPorts);
     lilv_plugin_get_port_ranges_float(plugin, nullptr, nullptr, controls.data());
     for (uint32_t i = 0; i < audioPorts; ++i)
@@ -81,37 +139,71 @@ int processPhaser(const LilvPlugin* plugin, LilvInstance* instance, double rate,
         lilv_instance_connect_port(instance, i, &controls[i]);
 
     lilv_instance_activate(instance);
-    uint32_t seed = 1;
-    double energyIn = 0.0, energyOut = 0.0, energyDiff = 0.0;
-    const uint32_t blocks = static_cast<uint32_t>(rate) / frames;
+    StereoNoise noise{{audio[0].data(), audio[1].data()}, {audio[3].data(), audio[4].data()}};
+    const uint32_t blocks = static_cast<uint32_t>(rate) / blockFrames;
     for (uint32_t b = 0; b < blocks; ++b) {
-        for (uint32_t i = 0; i < frames; ++i) {
-            seed = seed * 1664525u + 1013904223u;
-            audio[0][i] = static_cast<float>(seed >> 8) * (1.0f / 16777216.0f) - 0.5f;
-            audio[1][i] = -audio[0][i];
-            const double t = (b * frames + i) / rate;
+        noise.fill();
+        for (uint32_t i = 0; i < blockFrames; ++i) {
+            const double t = (b * blockFrames + i) / rate;
             audio[2][i] = static_cast<float>(std::fmod(2.0 * t, 1.0));
         }
-        lilv_instance_run(instance, frames);
-        for (uint32_t i = 0; i < frames; ++i) {
-            for (uint32_t ch = 0; ch < 2; ++ch) {
-                const float out = audio[3 + ch][i];
-                if (!std::isfinite(out))
-                    return fail("output not finite in block " + std::to_string(b));
-                energyIn += audio[ch][i] * audio[ch][i];
-                energyOut += out * out;
-                energyDiff += (out - audio[ch][i]) * (out - audio[ch][i]);
-            }
-        }
+        lilv_instance_run(instance, blockFrames);
+        if (noise.inspect(b) != 0)
+            return 1;
     }
     lilv_instance_deactivate(instance);
+    if (noise.verdict(blocks) != 0)
+        return 1;
+    std::printf("\n");
+    return 0;
+}
 
-    // Default mix is half wet: neither silence nor the input passed through.
-    if (!(energyOut > 0.05 * energyIn) || !(energyDiff > 0.01 * energyIn))
-        return fail("output energy " + std::to_string(energyOut) + ", difference from input " +
-                    std::to_string(energyDiff) + ", input " + std::to_string(energyIn));
-    std::printf("processed %u frames, output/input energy %.3f\n", blocks * frames,
-                energyOut / energyIn);
+// One second of noise in blocks with no time information from the host and
+// every control at its default: Vorna phaser sweeps by itself, so the output
+// is phased, finite and bounded, and the position it reports stays in [0, 1]
+// and moves.
+int processVornaPhaser(const LilvPlugin* plugin, LilvInstance* instance, double rate,
+                       TestHost::UridMap& map)
+{
+    std::vector<float> audio[4]; // inputs left, right; outputs left, right
+    for (auto& buffer : audio)
+        buffer.assign(blockFrames, 0.0f);
+    std::vector<float> controls(vornaPhaserPorts);
+    lilv_plugin_get_port_ranges_float(plugin, nullptr, nullptr, controls.data());
+    LV2_Atom_Sequence time{};
+    const uint32_t audioIndex[] = {0, 1, 3, 4};
+    for (uint32_t i = 0; i < 4; ++i)
+        lilv_instance_connect_port(instance, audioIndex[i], audio[i].data());
+    lilv_instance_connect_port(instance, vornaPhaserTime, &time);
+    for (uint32_t i = 5; i < vornaPhaserPorts; ++i)
+        lilv_instance_connect_port(instance, i, &controls[i]);
+
+    lilv_instance_activate(instance);
+    StereoNoise noise{{audio[0].data(), audio[1].data()}, {audio[2].data(), audio[3].data()}};
+    float low = 1.0f, high = 0.0f;
+    const uint32_t blocks = static_cast<uint32_t>(rate) / blockFrames;
+    for (uint32_t b = 0; b < blocks; ++b) {
+        noise.fill();
+        time.atom = LV2_Atom{sizeof(LV2_Atom_Sequence_Body), map.urid(LV2_ATOM__Sequence)};
+        time.body = LV2_Atom_Sequence_Body{0, 0};
+        controls[vornaPhaserPosition] = -1.0f;
+        lilv_instance_run(instance, blockFrames);
+        if (noise.inspect(b) != 0)
+            return 1;
+        const float position = controls[vornaPhaserPosition];
+        if (!(position >= 0.0f && position <= 1.0f))
+            return fail("position " + std::to_string(position) + " after block " +
+                        std::to_string(b));
+        low = std::min(low, position);
+        high = std::max(high, position);
+    }
+    lilv_instance_deactivate(instance);
+    if (noise.verdict(blocks) != 0)
+        return 1;
+    if (!(high - low > 0.1f))
+        return fail("the position stays within " + std::to_string(low) + ".." +
+                    std::to_string(high));
+    std::printf(", position from %.3f to %.3f\n", low, high);
     return 0;
 }
 
@@ -120,7 +212,7 @@ int processPhaser(const LilvPlugin* plugin, LilvInstance* instance, double rate,
 int processSweep(const LilvPlugin* plugin, LilvInstance* instance, double rate,
                  TestHost::UridMap& map)
 {
-    constexpr uint32_t frames = 256;
+    constexpr uint32_t frames = blockFrames;
     std::vector<float> out(frames);
     std::vector<float> controls(sweepPorts);
     lilv_plugin_get_port_ranges_float(plugin, nullptr, nullptr, controls.data());
@@ -207,10 +299,18 @@ int starve(const LilvPlugin* plugin, const std::string& library, double rate,
     return status;
 }
 
-// The plugin's presets: at least a Default, each read from a file in the
-// preset bundle presetDir.
-int findPresets(LilvWorld* world, const LilvPlugin* plugin, const std::string& presetDir)
+bool isFolder(const std::string& path)
 {
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// The plugin's presets: at least a Default, each read from a file in the
+// preset bundle presetDir. Where that bundle may be missing and is, none.
+int findPresets(LilvWorld* world, const LilvPlugin* plugin, const std::string& presetDir,
+                bool mayBeMissing)
+{
+    const bool unpacked = isFolder(presetDir);
     LilvNode* const presetClass = lilv_new_uri(world, "http://lv2plug.in/ns/ext/presets#Preset");
     LilvNode* const labelProperty =
         lilv_new_uri(world, "http://www.w3.org/2000/01/rdf-schema#label");
@@ -244,6 +344,10 @@ int findPresets(LilvWorld* world, const LilvPlugin* plugin, const std::string& p
     lilv_node_free(presetClass);
     if (!problem.empty())
         return fail(problem + ", not from " + presetDir);
+    if (!unpacked && mayBeMissing && count == 0) {
+        std::printf("no presets (no %s); ", presetDir.c_str());
+        return 0;
+    }
     if (!withDefault)
         return fail("no preset labelled Default among " + std::to_string(count) + " in " +
                     presetDir);
@@ -260,6 +364,9 @@ struct Expected
     const char* gui;     // the folder of its MOD pedal in LV2_DIR
     uint32_t ports;
     int (*process)(const LilvPlugin*, LilvInstance*, double, TestHost::UridMap&);
+    // Whether the archive may lack its presets' and pedal's bundles, still to
+    // be made; where it does, lilv must find no preset and no pedal of it.
+    bool extrasMayBeMissing = false;
 };
 
 const Expected plugins[] = {
@@ -270,6 +377,9 @@ const Expected plugins[] = {
      "vorna-sweep-presets.lv2", "vorna-sweep-modgui.lv2", sweepPorts, processSweep},
     {"http://vorna-audio.org/lv2/vorna-sweep-cv", "vorna-sweep.lv2", "vorna-sweep.so",
      "vorna-sweep-presets.lv2", "vorna-sweep-modgui.lv2", sweepPorts, processSweep},
+    {"http://vorna-audio.org/lv2/vorna-phaser", "vorna-phaser.lv2", "vorna-phaser.so",
+     "vorna-phaser-presets.lv2", "vorna-phaser-modgui.lv2", vornaPhaserPorts, processVornaPhaser,
+     true},
 };
 
 // The pedal mod-ui would show: a modgui:gui whose resources folder is in the
@@ -300,6 +410,11 @@ int findGui(LilvWorld* world, const LilvPlugin* plugin, const std::string& lv2Di
     lilv_node_free(resourcesKey);
     lilv_node_free(templateKey);
     const std::string folder = lv2Dir + "/" + expected.gui + "/modgui";
+    if (expected.extrasMayBeMissing && !isFolder(lv2Dir + "/" + expected.gui) &&
+        resources.empty()) {
+        std::printf("no pedal (no %s); ", expected.gui);
+        return 0;
+    }
     if (resources != folder && resources != folder + "/")
         return fail(std::string(expected.uri) + ": no MOD pedal in " + folder + " (found '" +
                     resources + "')");
@@ -335,7 +450,8 @@ int load(LilvWorld* world, const std::string& lv2Dir, const Expected& expected)
     if (lilv_plugin_get_num_ports(plugin) != expected.ports)
         return fail(std::to_string(lilv_plugin_get_num_ports(plugin)) + " ports");
     std::printf("found %s; ", library.c_str());
-    if (findPresets(world, plugin, lv2Dir + "/" + expected.presets) != 0)
+    if (findPresets(world, plugin, lv2Dir + "/" + expected.presets, expected.extrasMayBeMissing) !=
+        0)
         return 1;
     if (findGui(world, plugin, lv2Dir, expected) != 0)
         return 1;
@@ -364,6 +480,15 @@ int main(int argc, char** argv)
     LilvWorld* const world = lilv_world_new();
     lilv_world_load_all(world);
     int status = 0;
+    // Every plugin of the archive has its row, so that none goes unchecked.
+    const LilvPlugins* const all = lilv_world_get_all_plugins(world);
+    LILV_FOREACH(plugins, it, all)
+    {
+        const std::string uri = lilv_node_as_uri(lilv_plugin_get_uri(lilv_plugins_get(all, it)));
+        if (std::none_of(std::begin(plugins), std::end(plugins),
+                         [&](const Expected& e) { return uri == e.uri; }))
+            status = fail("no row for " + uri + ", which the archive holds");
+    }
     for (const Expected& expected : plugins)
         if (status == 0)
             status = load(world, argv[1], expected);

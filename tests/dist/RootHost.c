@@ -8,14 +8,17 @@
  * runtime. Debian 11's own lv2file gives no options feature, which the phaser
  * requires.
  *
- * lilv finds every plugin of the two bundles in LV2_DIR (Vorna sweep's bundle may
+ * lilv finds every plugin of the bundles in LV2_DIR (Vorna sweep's bundle may
  * hold more than one), and each plugin's presets, a Default among them, in the
- * preset bundle beside its own. The phaser is first instantiated once with no
+ * preset bundle beside its own. Each phaser is first instantiated once with no
  * memory for its module: its std::bad_alloc must unwind through the root's
- * libgcc_s and come back as NULL. Then it renders three seconds of stereo noise under a
- * sweep ramp (neither silence nor the input must come out), and each plugin of
- * Vorna sweep's bundle runs a second, vorna-sweep's sweep staying in [0, 1] and
- * moving. Last, every object in the process must come from ROOT or LV2_DIR.
+ * libgcc_s and come back as NULL. Then the ext phaser renders three seconds of
+ * stereo noise under a sweep ramp and Vorna phaser three seconds under its own
+ * sweep (neither silence nor the input must come out, nor anything beyond
+ * bounds, and Vorna phaser's position must stay in [0, 1] and move), and each
+ * plugin of Vorna sweep's bundle runs a second, vorna-sweep's sweep staying in
+ * [0, 1] and moving. Last, every object in the process must come from ROOT or
+ * LV2_DIR.
  * Linked with -rdynamic so that its malloc is the modules' too.
  *   vorna-root-host ROOT LV2_DIR   exits 0 when all of that held */
 #define _GNU_SOURCE /* dl_iterate_phdr */
@@ -34,9 +37,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 
-#define PHASER_URI "http://vorna-audio.org/lv2/vorna-phaser-stereo-ext"
-#define SWEEP_URI "http://vorna-audio.org/lv2/vorna-sweep"
 #define BLOCK 256
 #define RATE 48000.0
 #define MAX_PORTS 32
@@ -151,22 +153,31 @@ static int is_finite(float x)
     return x - x == 0.0f;
 }
 
-/* Three seconds of noise, its negative on the right, under a 0.5 Hz sweep ramp. */
+/* Three seconds of noise, its negative on the right, under a 0.5 Hz sweep ramp
+ * on a third audio input where the phaser has one, or else under its own
+ * sweep, whose position it reports on its control output. */
 static int render_phaser(struct Run* run)
 {
-    uint32_t in[3], out[2], ins = 0, outs = 0;
+    uint32_t in[3], out[2], ins = 0, outs = 0, position = UINT32_MAX;
     for (uint32_t i = 0; i < run->ports; ++i) {
-        if (!run->is_audio[i])
+        if (!run->is_audio[i]) {
+            if (!run->is_input[i] && !run->is_atom[i])
+                position = i;
             continue;
+        }
         if (run->is_input[i] && ins < 3)
             in[ins++] = i;
         else if (!run->is_input[i] && outs < 2)
             out[outs++] = i;
     }
-    if (ins != 3 || outs != 2)
-        return fail("the phaser has not 3 audio inputs and 2 outputs", NULL);
+    const int sweep_input = ins == 3;
+    if ((!sweep_input && ins != 2) || outs != 2)
+        return fail("the phaser has not 2 or 3 audio inputs and 2 outputs", NULL);
+    if (!sweep_input && position == UINT32_MAX)
+        return fail("the phaser has neither a sweep input nor a position output", NULL);
     uint32_t seed = 1;
     double energy_in = 0, energy_out = 0, energy_diff = 0;
+    float low = 1.0f, high = 0.0f;
     const uint32_t blocks = (uint32_t)(3 * RATE) / BLOCK;
     lilv_instance_activate(run->instance);
     for (uint32_t b = 0; b < blocks; ++b) {
@@ -174,19 +185,33 @@ static int render_phaser(struct Run* run)
             seed = seed * 1664525u + 1013904223u;
             run->audio[in[0]][j] = (float)(seed >> 8) * (1.0f / 16777216.0f) - 0.5f;
             run->audio[in[1]][j] = -run->audio[in[0]][j];
-            run->audio[in[2]][j] = (float)((b * BLOCK + j) % 96000) / 96000.0f;
+            if (sweep_input)
+                run->audio[in[2]][j] = (float)((b * BLOCK + j) % 96000) / 96000.0f;
         }
         reset_atoms(run);
+        if (!sweep_input)
+            run->control[position] = -1.0f;
         lilv_instance_run(run->instance, BLOCK);
         for (uint32_t j = 0; j < BLOCK; ++j) {
             for (uint32_t ch = 0; ch < 2; ++ch) {
                 const double x = run->audio[in[ch]][j], y = run->audio[out[ch]][j];
                 if (!is_finite((float)y))
                     return fail("the phaser's output is not finite", NULL);
+                /* 8 times the input's peak: the feedback resonates, a stable
+                 * filter only so far. */
+                if (!(y >= -4.0 && y <= 4.0))
+                    return fail("the phaser's output leaves [-4, 4]", NULL);
                 energy_in += x * x;
                 energy_out += y * y;
                 energy_diff += (y - x) * (y - x);
             }
+        }
+        if (!sweep_input) {
+            const float p = run->control[position];
+            if (!(p >= 0.0f && p <= 1.0f))
+                return fail("the phaser's position leaves [0, 1]", NULL);
+            low = p < low ? p : low;
+            high = p > high ? p : high;
         }
     }
     lilv_instance_deactivate(run->instance);
@@ -196,8 +221,12 @@ static int render_phaser(struct Run* run)
                 energy_diff, energy_in);
         return 1;
     }
+    if (!sweep_input && !(high - low > 0.1f))
+        return fail("the phaser's position does not move", NULL);
     printf("rendered %u frames, output/input energy %.3f; ", blocks * BLOCK,
            energy_out / energy_in);
+    if (!sweep_input)
+        printf("position from %.3f to %.3f; ", low, high);
     return 0;
 }
 
@@ -339,12 +368,15 @@ static int bundle_is(const LilvPlugin* plugin, const char* lv2_dir, const char* 
     return same;
 }
 
-/* The plugin's presets: at least a Default, each read from a file in LV2_DIR/FOLDER. */
+/* The plugin's presets: at least a Default, each read from a file in
+ * LV2_DIR/FOLDER; where that folder may be missing and is, none. */
 static int find_presets(LilvWorld* world, const LilvPlugin* plugin, const char* lv2_dir,
-                        const char* folder)
+                        const char* folder, int may_be_missing)
 {
     char dir[4096];
     snprintf(dir, sizeof dir, "%s/%s/", lv2_dir, folder);
+    struct stat folder_status;
+    const int unpacked = stat(dir, &folder_status) == 0 && S_ISDIR(folder_status.st_mode);
     LilvNode* preset_class = lilv_new_uri(world, "http://lv2plug.in/ns/ext/presets#Preset");
     LilvNode* label_property = lilv_new_uri(world, "http://www.w3.org/2000/01/rdf-schema#label");
     LilvNode* file_property = lilv_new_uri(world, "http://www.w3.org/2000/01/rdf-schema#seeAlso");
@@ -369,12 +401,49 @@ static int find_presets(LilvWorld* world, const LilvPlugin* plugin, const char* 
     lilv_node_free(file_property);
     lilv_node_free(label_property);
     lilv_node_free(preset_class);
+    if (status == 0 && !unpacked && may_be_missing && count == 0) {
+        printf("no presets (no %s); ", folder);
+        return 0;
+    }
     if (status == 0 && !with_default)
         status = fail("no preset labelled Default in", dir);
     if (status == 0)
         printf("%d presets; ", count);
     return status;
 }
+
+static int run_vorna_sweep(struct Run* run)
+{
+    return run_sweep(run, 1);
+}
+
+static int run_other_sweep(struct Run* run)
+{
+    return run_sweep(run, 0);
+}
+
+/* The plugins an archive holds, each found once; the last row, without a URI,
+ * is any other plugin, which Vorna sweep's bundle may hold. */
+struct Expected
+{
+    const char* uri;
+    const char* bundle;
+    const char* presets;
+    int presets_may_be_missing; /* a bundle still to be made; where it is missing, no presets */
+    int starve;                 /* its instantiation fails cleanly with no memory */
+    int (*run)(struct Run*);
+    int found;
+};
+
+static struct Expected expected[] = {
+    {"http://vorna-audio.org/lv2/vorna-phaser-stereo-ext", "vorna-phaser-stereo-ext.lv2",
+     "vorna-phaser-stereo-ext-presets.lv2", 0, 1, render_phaser, 0},
+    {"http://vorna-audio.org/lv2/vorna-phaser", "vorna-phaser.lv2", "vorna-phaser-presets.lv2", 1,
+     1, render_phaser, 0},
+    {"http://vorna-audio.org/lv2/vorna-sweep", "vorna-sweep.lv2", "vorna-sweep-presets.lv2", 0, 0,
+     run_vorna_sweep, 0},
+    {NULL, "vorna-sweep.lv2", "vorna-sweep-presets.lv2", 0, 0, run_other_sweep, 0},
+};
 
 int main(int argc, char** argv)
 {
@@ -401,28 +470,27 @@ int main(int argc, char** argv)
         lilv_new_uri(world, LV2_CORE__ControlPort), lilv_new_uri(world, LV2_ATOM__AtomPort),
         lilv_new_uri(world, LV2_CORE__InputPort)};
 
-    int status = 0, phasers = 0, sweeps = 0, others = 0;
+    const size_t rows = sizeof expected / sizeof expected[0];
+    int status = 0, count = 0;
     const LilvPlugins* plugins = lilv_world_get_all_plugins(world);
     LILV_FOREACH(plugins, i, plugins)
     {
         const LilvPlugin* plugin = lilv_plugins_get(plugins, i);
         const char* uri = lilv_node_as_uri(lilv_plugin_get_uri(plugin));
-        const int is_phaser = strcmp(uri, PHASER_URI) == 0;
-        const int is_sweep = strcmp(uri, SWEEP_URI) == 0;
-        if (!bundle_is(plugin, lv2_dir,
-                       is_phaser ? "vorna-phaser-stereo-ext.lv2" : "vorna-sweep.lv2")) {
+        struct Expected* e = expected;
+        while (e->uri != NULL && strcmp(uri, e->uri) != 0)
+            ++e;
+        if (!bundle_is(plugin, lv2_dir, e->bundle)) {
             status = fail("found outside its bundle", uri);
             break;
         }
-        phasers += is_phaser;
-        sweeps += is_sweep;
-        others += !is_phaser && !is_sweep;
+        ++e->found;
+        ++count;
         printf("%s: ", uri);
-        if ((status = find_presets(world, plugin, lv2_dir,
-                                   is_phaser ? "vorna-phaser-stereo-ext-presets.lv2"
-                                             : "vorna-sweep-presets.lv2")) != 0)
+        if ((status =
+                 find_presets(world, plugin, lv2_dir, e->presets, e->presets_may_be_missing)) != 0)
             break;
-        if (is_phaser && (status = starve(plugin, features)) != 0)
+        if (e->starve && (status = starve(plugin, features)) != 0)
             break;
         static struct Run run;
         run.instance = lilv_plugin_instantiate(plugin, RATE, features);
@@ -432,20 +500,21 @@ int main(int argc, char** argv)
         }
         status = connect_ports(plugin, &nodes, &run);
         if (status == 0)
-            status = is_phaser ? render_phaser(&run) : run_sweep(&run, is_sweep);
+            status = e->run(&run);
         lilv_instance_free(run.instance);
         if (status != 0)
             break;
         printf("ok\n");
     }
-    if (status == 0 && (phasers != 1 || sweeps != 1))
-        status = fail("want the phaser and vorna-sweep on LV2_PATH", NULL);
+    for (size_t r = 0; status == 0 && r + 1 < rows; ++r)
+        if (expected[r].found != 1)
+            status = fail("not found once on LV2_PATH", expected[r].uri);
 
     dl_iterate_phdr(check_origin, &origins);
     if (status == 0 && origins.foreign)
         status = fail("objects from outside the root were loaded", NULL);
     if (status == 0)
-        printf("%d plugins; every object from the root\n", phasers + sweeps + others);
+        printf("%d plugins; every object from the root\n", count);
 
     lilv_node_free(nodes.audio);
     lilv_node_free(nodes.cv);

@@ -24,7 +24,7 @@ dist=${1:-dist}
 exports() {
     case $1 in
         vorna-phaser-stereo-ext.so) echo lv2_descriptor lv2_generate_ttl ;;
-        vorna-sweep.so) echo lv2_descriptor ;;
+        vorna-phaser.so | vorna-sweep.so) echo lv2_descriptor ;;
         *) return 1 ;;
     esac
 }
@@ -102,13 +102,21 @@ $expected"
         vorna-phaser-stereo-ext.lv2/README.txt vorna-phaser-stereo-ext.lv2/vorna_phaser_tempo_sweep.lua; do
         cmp "$work/installed-$arch/$file" "$home/.lv2/$file" || fail "$arch archive: $file is not the committed one"
     done
-    cmp "$root/LICENSE" "$home/.lv2/vorna-sweep.lv2/LICENSE" || fail "$arch archive: another LICENSE"
+    for bundle in "$home"/.lv2/*.lv2; do
+        cmp "$root/LICENSE" "$bundle/LICENSE" || fail "$arch archive: another LICENSE in ${bundle##*/}"
+    done
+    readme=$home/.lv2/vorna-phaser-stereo-ext.lv2/README.txt
     # shellcheck disable=SC2088 # the README's words, not a path here
-    for word in "$version" "linux-$arch" http://vorna-audio.org/lv2/vorna-phaser-stereo-ext \
-        http://vorna-audio.org/lv2/vorna-sweep http://vorna-audio.org/lv2/vorna-sweep-cv \
-        "tar -C ~/.lv2" vorna_phaser_tempo_sweep.lua "~/.config/ardour7/scripts" docs/hosts.md; do
-        grep -qF -- "$word" "$home/.lv2/vorna-phaser-stereo-ext.lv2/README.txt" ||
-            fail "$arch archive: its README does not name $word"
+    for word in "$version" "linux-$arch" "tar -C ~/.lv2" vorna_phaser_tempo_sweep.lua \
+        "~/.config/ardour7/scripts" docs/hosts.md; do
+        grep -qF -- "$word" "$readme" || fail "$arch archive: its README does not name $word"
+    done
+    # Every plugin in the archive by its URI, a word of its own (Vorna phaser's
+    # URI begins the ext phaser's).
+    uris=$(env HOME="$home" LV2_PATH="$home/.lv2" lv2ls) || fail "no lv2ls; run 'scripts/install-deps --dist'"
+    [ -n "$uris" ] || fail "$arch archive: lilv finds no plugin in it"
+    for uri in $uris; do
+        tr -s '[:space:]' '\n' <"$readme" | grep -qxF -- "$uri" || fail "$arch archive: its README does not name $uri"
     done
     # Each module with the entry points it alone exports.
     for so in "$home"/.lv2/*.lv2/*.so; do

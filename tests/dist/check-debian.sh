@@ -9,7 +9,8 @@
 # finds no error and no warning but the ones an initial upload cannot avoid, and
 # the package's overrides hold; the package holds vorna-sweep and its man page;
 # its autopkgtest passes, run by autopkgtest in the root: lilv finds every
-# plugin and preset of the package's bundles. Then it cross-builds the package
+# plugin and preset of the package's bundles, and the package's description
+# names each plugin. Then it cross-builds the package
 # for arm64 there.
 #   tests/dist/check-debian.sh
 #   VORNA_ROOTS     the cache of roots (default ${XDG_CACHE_HOME:-~/.cache}/vorna/roots)
@@ -152,7 +153,8 @@ done
 # The package's autopkgtest (debian/tests/control), run by autopkgtest on this
 # root as its testbed (null virtualisation), with the package built above: it
 # installs the package and the test's Depends, and runs debian/tests/lilv, which
-# has lilv find every plugin and preset that the package's Turtle files declare.
+# has lilv find every plugin and preset that the package's Turtle files declare
+# and wants each plugin named in the package's description.
 in_root "apt-get install -y -q --no-install-recommends autopkgtest" >"$work/autopkgtest-install.log" 2>&1 || {
     keep_debs
     tail -n 30 "$work/autopkgtest-install.log" >&2
@@ -167,6 +169,8 @@ summary=$(cat "$sysroot/build/autopkgtest/summary" 2>/dev/null || true)
 case $status in 0 | 8) ;; *) summary="" ;; esac
 if ! echo "$summary" | grep -q '^lilv  *PASS' || echo "$summary" | grep -v -q '  *PASS'; then
     tail -n 40 "$work/autopkgtest.log" >&2
+    # What the test said, which autopkgtest's own output can bury under apt's.
+    cat "$sysroot"/build/autopkgtest/*-stderr >&2 2>/dev/null || true
     fail "the package's autopkgtest fails (autopkgtest exits $status)"
 fi
 version_line=$(in_root "vorna-sweep --version") || fail "the installed vorna-sweep does not run"

@@ -3,7 +3,8 @@
 # SPDX-License-Identifier: ISC
 
 # The bundles as packagers and users install them: cmake --install with a prefix
-# and DESTDIR, make install with PREFIX and DESTDIR or LV2DIR, and make uninstall.
+# and DESTDIR, make install with PREFIX and DESTDIR or LV2DIR, make install-user
+# into a home of the test's own, and make uninstall and uninstall-user.
 # Each installed LV2 folder must hold the build folder's bundles file for file
 # and nothing else, and lilv must find the same plugins there as in the build,
 # with the same presets.
@@ -27,8 +28,9 @@ done
 set -- "$tmp"/built/*.lv2
 [ -d "$1" ] || fail "no bundle in $build"
 plugins=$(LV2_PATH=$tmp/built lv2ls)
-echo "$plugins" | grep -qx 'http://vorna-audio.org/lv2/vorna-phaser-stereo-ext' ||
-    fail "lilv does not find the phaser in $build: $plugins"
+for uri in http://vorna-audio.org/lv2/vorna-phaser-stereo-ext http://vorna-audio.org/lv2/vorna-phaser; do
+    echo "$plugins" | grep -qx "$uri" || fail "lilv does not find $uri in $build: $plugins"
+done
 # "PLUGIN LABEL" for each preset lilv finds in LV2 folder $1 (lv2info lists
 # their labels under Presets:), sorted.
 presets() {
@@ -93,5 +95,12 @@ same "$tmp/make/opt/lv2" "make install LV2DIR=/opt/lv2"
 make -s -C "$src" uninstall LV2DIR=/opt/lv2 DESTDIR="$tmp/make" >/dev/null
 left=$(cd "$tmp/make/opt/lv2" && find . -mindepth 1)
 [ -z "$left" ] || fail "make uninstall leaves: $left"
-echo "check-install: cmake --install and make install both install $(echo "$plugins" | wc -l) plugins" \
+# install-user builds first: nothing to do in a built folder.
+make -s -C "$src" install-user SKIP_DEPS=1 BUILD="$build" HOME="$tmp/user" \
+    XDG_CONFIG_HOME="$tmp/user/config" >/dev/null
+same "$tmp/user/.lv2" "make install-user"
+make -s -C "$src" uninstall-user BUILD="$build" HOME="$tmp/user" XDG_CONFIG_HOME="$tmp/user/config" >/dev/null
+left=$(cd "$tmp/user" && find . -type f)
+[ -z "$left" ] || fail "make uninstall-user leaves: $left"
+echo "check-install: cmake --install, make install and install-user install $(echo "$plugins" | wc -l) plugins" \
     "and their $(echo "$built_presets" | wc -l) presets"
