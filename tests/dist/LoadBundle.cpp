@@ -22,7 +22,6 @@
 #include <dlfcn.h>
 #include <lilv/lilv.h>
 #include <link.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -299,18 +298,10 @@ int starve(const LilvPlugin* plugin, const std::string& library, double rate,
     return status;
 }
 
-bool isFolder(const std::string& path)
-{
-    struct stat status;
-    return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
 // The plugin's presets: at least a Default, each read from a file in the
-// preset bundle presetDir. Where that bundle may be missing and is, none.
-int findPresets(LilvWorld* world, const LilvPlugin* plugin, const std::string& presetDir,
-                bool mayBeMissing)
+// preset bundle presetDir.
+int findPresets(LilvWorld* world, const LilvPlugin* plugin, const std::string& presetDir)
 {
-    const bool unpacked = isFolder(presetDir);
     LilvNode* const presetClass = lilv_new_uri(world, "http://lv2plug.in/ns/ext/presets#Preset");
     LilvNode* const labelProperty =
         lilv_new_uri(world, "http://www.w3.org/2000/01/rdf-schema#label");
@@ -344,10 +335,6 @@ int findPresets(LilvWorld* world, const LilvPlugin* plugin, const std::string& p
     lilv_node_free(presetClass);
     if (!problem.empty())
         return fail(problem + ", not from " + presetDir);
-    if (!unpacked && mayBeMissing && count == 0) {
-        std::printf("no presets (no %s); ", presetDir.c_str());
-        return 0;
-    }
     if (!withDefault)
         return fail("no preset labelled Default among " + std::to_string(count) + " in " +
                     presetDir);
@@ -364,9 +351,6 @@ struct Expected
     const char* gui;     // the folder of its MOD pedal in LV2_DIR
     uint32_t ports;
     int (*process)(const LilvPlugin*, LilvInstance*, double, TestHost::UridMap&);
-    // Whether the archive may lack its presets' and pedal's bundles, still to
-    // be made; where it does, lilv must find no preset and no pedal of it.
-    bool extrasMayBeMissing = false;
 };
 
 const Expected plugins[] = {
@@ -378,8 +362,7 @@ const Expected plugins[] = {
     {"http://vorna-audio.org/lv2/vorna-sweep-cv", "vorna-sweep.lv2", "vorna-sweep.so",
      "vorna-sweep-presets.lv2", "vorna-sweep-modgui.lv2", sweepPorts, processSweep},
     {"http://vorna-audio.org/lv2/vorna-phaser", "vorna-phaser.lv2", "vorna-phaser.so",
-     "vorna-phaser-presets.lv2", "vorna-phaser-modgui.lv2", vornaPhaserPorts, processVornaPhaser,
-     true},
+     "vorna-phaser-presets.lv2", "vorna-phaser-modgui.lv2", vornaPhaserPorts, processVornaPhaser},
 };
 
 // The pedal mod-ui would show: a modgui:gui whose resources folder is in the
@@ -410,11 +393,6 @@ int findGui(LilvWorld* world, const LilvPlugin* plugin, const std::string& lv2Di
     lilv_node_free(resourcesKey);
     lilv_node_free(templateKey);
     const std::string folder = lv2Dir + "/" + expected.gui + "/modgui";
-    if (expected.extrasMayBeMissing && !isFolder(lv2Dir + "/" + expected.gui) &&
-        resources.empty()) {
-        std::printf("no pedal (no %s); ", expected.gui);
-        return 0;
-    }
     if (resources != folder && resources != folder + "/")
         return fail(std::string(expected.uri) + ": no MOD pedal in " + folder + " (found '" +
                     resources + "')");
@@ -450,8 +428,7 @@ int load(LilvWorld* world, const std::string& lv2Dir, const Expected& expected)
     if (lilv_plugin_get_num_ports(plugin) != expected.ports)
         return fail(std::to_string(lilv_plugin_get_num_ports(plugin)) + " ports");
     std::printf("found %s; ", library.c_str());
-    if (findPresets(world, plugin, lv2Dir + "/" + expected.presets, expected.extrasMayBeMissing) !=
-        0)
+    if (findPresets(world, plugin, lv2Dir + "/" + expected.presets) != 0)
         return 1;
     if (findGui(world, plugin, lv2Dir, expected) != 0)
         return 1;

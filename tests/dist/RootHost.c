@@ -37,7 +37,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/stat.h>
 
 #define BLOCK 256
 #define RATE 48000.0
@@ -369,14 +368,12 @@ static int bundle_is(const LilvPlugin* plugin, const char* lv2_dir, const char* 
 }
 
 /* The plugin's presets: at least a Default, each read from a file in
- * LV2_DIR/FOLDER; where that folder may be missing and is, none. */
+ * LV2_DIR/FOLDER. */
 static int find_presets(LilvWorld* world, const LilvPlugin* plugin, const char* lv2_dir,
-                        const char* folder, int may_be_missing)
+                        const char* folder)
 {
     char dir[4096];
     snprintf(dir, sizeof dir, "%s/%s/", lv2_dir, folder);
-    struct stat folder_status;
-    const int unpacked = stat(dir, &folder_status) == 0 && S_ISDIR(folder_status.st_mode);
     LilvNode* preset_class = lilv_new_uri(world, "http://lv2plug.in/ns/ext/presets#Preset");
     LilvNode* label_property = lilv_new_uri(world, "http://www.w3.org/2000/01/rdf-schema#label");
     LilvNode* file_property = lilv_new_uri(world, "http://www.w3.org/2000/01/rdf-schema#seeAlso");
@@ -401,10 +398,6 @@ static int find_presets(LilvWorld* world, const LilvPlugin* plugin, const char* 
     lilv_node_free(file_property);
     lilv_node_free(label_property);
     lilv_node_free(preset_class);
-    if (status == 0 && !unpacked && may_be_missing && count == 0) {
-        printf("no presets (no %s); ", folder);
-        return 0;
-    }
     if (status == 0 && !with_default)
         status = fail("no preset labelled Default in", dir);
     if (status == 0)
@@ -429,7 +422,6 @@ struct Expected
     const char* uri;
     const char* bundle;
     const char* presets;
-    int presets_may_be_missing; /* a bundle still to be made; where it is missing, no presets */
     int starve;                 /* its instantiation fails cleanly with no memory */
     int (*run)(struct Run*);
     int found;
@@ -437,12 +429,12 @@ struct Expected
 
 static struct Expected expected[] = {
     {"http://vorna-audio.org/lv2/vorna-phaser-stereo-ext", "vorna-phaser-stereo-ext.lv2",
-     "vorna-phaser-stereo-ext-presets.lv2", 0, 1, render_phaser, 0},
+     "vorna-phaser-stereo-ext-presets.lv2", 1, render_phaser, 0},
     {"http://vorna-audio.org/lv2/vorna-phaser", "vorna-phaser.lv2", "vorna-phaser-presets.lv2", 1,
-     1, render_phaser, 0},
-    {"http://vorna-audio.org/lv2/vorna-sweep", "vorna-sweep.lv2", "vorna-sweep-presets.lv2", 0, 0,
+     render_phaser, 0},
+    {"http://vorna-audio.org/lv2/vorna-sweep", "vorna-sweep.lv2", "vorna-sweep-presets.lv2", 0,
      run_vorna_sweep, 0},
-    {NULL, "vorna-sweep.lv2", "vorna-sweep-presets.lv2", 0, 0, run_other_sweep, 0},
+    {NULL, "vorna-sweep.lv2", "vorna-sweep-presets.lv2", 0, run_other_sweep, 0},
 };
 
 int main(int argc, char** argv)
@@ -488,7 +480,7 @@ int main(int argc, char** argv)
         ++count;
         printf("%s: ", uri);
         if ((status =
-                 find_presets(world, plugin, lv2_dir, e->presets, e->presets_may_be_missing)) != 0)
+                 find_presets(world, plugin, lv2_dir, e->presets)) != 0)
             break;
         if (e->starve && (status = starve(plugin, features)) != 0)
             break;
