@@ -16,7 +16,9 @@ query=$2
 here=$(cd "$(dirname "$0")" && pwd)
 rate=48000
 period=256
-attempts=1
+# A server that refused jalv's client (now and then while others start beside
+# it) is no fault of the presets: such a run goes again.
+attempts=3
 # Each control away from the presets' values below, so that the load moves
 # every one: the phaser's, then the sweep's.
 phaser_start="color=0 feedback_depth=10 feedback_hpf_cutoff=2000 mix=80 stereo_phase=-90"
