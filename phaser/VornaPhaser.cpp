@@ -13,7 +13,6 @@
 // alone; this plugin has an atom input, so it is written against the LV2 C API,
 // as Vorna sweep is, and holds the phaser's instance as a host would.
 
-#include "dsp/simd/FloatingPointMode.hpp"
 #include "lv2/Lv2Binding.hpp"
 #include "lv2/Lv2Ports.hpp"
 #include "sweep/Sweep.hpp"
@@ -24,7 +23,6 @@
 #include "lv2/options/options.h"
 #include "lv2/urid/urid.h"
 
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -107,15 +105,10 @@ uint32_t blockLength(const LV2_Options_Option* options, const LV2_URID_Map& map)
 LV2_Handle instantiate(const LV2_Descriptor*, double sampleRate, const char* bundlePath,
                        const LV2_Feature* const* features)
 {
-    // A NaN rate fails the comparison below, which must not trap the host.
-    const VornaSimd::ScopedFloatingPointMode<VornaSimd::Denormals::kept> noTraps;
-    if (!(sampleRate >= VornaSweep::minSampleRate) || !std::isfinite(sampleRate))
-        return nullptr;
     const LV2_URID_Map* map;
     const LV2_Options_Option* options;
-    VornaSweep::findFeatures(features, map, options);
     VornaSweep::Urids urids;
-    if (map == nullptr || !VornaSweep::mapUrids(*map, urids))
+    if (!VornaSweep::takeHost(sampleRate, features, urids, map, options))
         return nullptr;
 
     uint32_t frames = blockLength(options, *map);

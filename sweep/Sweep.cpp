@@ -110,6 +110,17 @@ void findFeatures(const LV2_Feature* const* features, const LV2_URID_Map*& map,
     }
 }
 
+bool takeHost(double sampleRate, const LV2_Feature* const* features, Urids& urids,
+              const LV2_URID_Map*& map, const LV2_Options_Option*& options) noexcept
+{
+    // A NaN rate fails the comparison below, which must not trap the host.
+    const VornaSimd::ScopedFloatingPointMode<VornaSimd::Denormals::kept> noTraps;
+    findFeatures(features, map, options);
+    if (!(sampleRate >= minSampleRate) || !std::isfinite(sampleRate))
+        return false;
+    return map != nullptr && mapUrids(*map, urids);
+}
+
 uint32_t sequenceCapacity(const LV2_Options_Option* options, const Urids& u) noexcept
 {
     uint32_t capacity = 0;

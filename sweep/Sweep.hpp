@@ -56,6 +56,14 @@ bool mapUrids(const LV2_URID_Map& map, Urids& urids) noexcept;
 void findFeatures(const LV2_Feature* const* features, const LV2_URID_Map*& map,
                   const LV2_Options_Option*& options) noexcept;
 
+// What a plugin that sweeps takes from its host at instantiation: a sample
+// rate it can sweep at, the host's map with the URIDs the sweep needs, and the
+// options (null when there are none). False when the rate or the map is of no
+// use. No host value traps, whatever the host unmasked. Instantiation class
+// (the map may allocate).
+bool takeHost(double sampleRate, const LV2_Feature* const* features, Urids& urids,
+              const LV2_URID_Map*& map, const LV2_Options_Option*& options) noexcept;
+
 // The atom input's capacity in bytes, when the host's options give it
 // (bufsz:sequenceSize), else 0. Instantiation class, no allocation.
 uint32_t sequenceCapacity(const LV2_Options_Option* options, const Urids& urids) noexcept;

@@ -12,16 +12,13 @@
 //
 // The sweep itself is sweep/Sweep.hpp's, which Vorna phaser runs too.
 
-#include "dsp/simd/FloatingPointMode.hpp"
 #include "sweep/Sweep.hpp"
 
 #include "lv2/core/lv2.h"
 #include "lv2/options/options.h"
 #include "lv2/urid/urid.h"
 
-#include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <new>
 
 namespace {
@@ -50,15 +47,10 @@ struct SweepPlugin
 LV2_Handle instantiate(const LV2_Descriptor*, double sampleRate, const char*,
                        const LV2_Feature* const* features)
 {
-    // A NaN rate fails the comparison below, which must not trap the host.
-    const VornaSimd::ScopedFloatingPointMode<VornaSimd::Denormals::kept> noTraps;
-    if (!(sampleRate >= VornaSweep::minSampleRate) || !std::isfinite(sampleRate))
-        return nullptr;
     const LV2_URID_Map* map;
     const LV2_Options_Option* options;
-    VornaSweep::findFeatures(features, map, options);
     VornaSweep::Urids urids;
-    if (map == nullptr || !VornaSweep::mapUrids(*map, urids))
+    if (!VornaSweep::takeHost(sampleRate, features, urids, map, options))
         return nullptr;
     // The input buffer's capacity, when the host says it; the sequence's own
     // size is then never trusted beyond it.
