@@ -2,8 +2,9 @@
 # SPDX-FileCopyrightText: 2026 Oren Valdis
 # SPDX-License-Identifier: ISC
 
-# The README links docs/demo-before-after.ogg as what `make demo` writes: this
-# test compares it with the clip the demo encoded with this build
+# The README links docs/demo-before-after.ogg as what `make demo` writes, with
+# its length and size, which this test checks; and it compares the clip with the
+# one the demo encoded with this build
 # (run-demo.sh), so that it cannot go stale when the engine or the demo
 # changes. Ogg Vorbis is lossy: two encoders (another libvorbis, another
 # quality) give other samples for the same sound, further apart than a stereo
@@ -41,6 +42,21 @@ for q in r c s; do
     got=$(soxi -V1 -$q "$committed")
     [ "$want" = "$got" ] || stale "soxi -$q: $got, the demo's $want"
 done
+
+# What the README says of it: "(Ogg Vorbis, SECONDS s, SIZE KB)", a kilobyte
+# 1000 bytes.
+said=$(tr '\n' ' ' <"$src/README.md" | tr -s ' ' |
+    sed -n 's/.*(docs\/demo-before-after\.ogg) (Ogg Vorbis, \([0-9.]*\) s, \([0-9]*\) KB).*/\1 \2/p')
+[ -n "$said" ] || { echo "FAIL: README.md does not give the clip's length and size as (Ogg Vorbis, N s, N KB)" >&2; exit 1; }
+awk -v said="$said" -v frames="$(soxi -V1 -s "$committed")" -v rate="$(soxi -V1 -r "$committed")" \
+    -v bytes="$(wc -c <"$committed")" 'BEGIN {
+    split(said, s, " ")
+    seconds = frames / rate
+    if (s[1] - seconds > 0.005 || seconds - s[1] > 0.005) {
+        printf "FAIL: README.md calls the clip %s s long; it is %.3f s\n", s[1], seconds; exit 1 }
+    if (s[2] - bytes / 1000 > 0.5 || bytes / 1000 - s[2] > 0.5) {
+        printf "FAIL: README.md says the clip has %s KB; it has %d bytes\n", s[2], bytes; exit 1 }
+}' >&2 || exit 1
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/vorna-check-clip.XXXXXX")
 trap 'rm -rf "$tmp"' EXIT INT TERM
