@@ -3,7 +3,8 @@
 # SPDX-License-Identifier: ISC
 
 # The bundles as packagers and users install them: cmake --install with a prefix
-# and DESTDIR, make install with PREFIX and DESTDIR or LV2DIR, and make uninstall.
+# and DESTDIR, make install with PREFIX and DESTDIR or LV2DIR, make uninstall,
+# and what make install-user says of PATH.
 # Each installed LV2 folder must hold the build folder's bundles file for file
 # and nothing else, and lilv must find the same plugins there as in the build,
 # with the same presets.
@@ -93,5 +94,24 @@ same "$tmp/make/opt/lv2" "make install LV2DIR=/opt/lv2"
 make -s -C "$src" uninstall LV2DIR=/opt/lv2 DESTDIR="$tmp/make" >/dev/null
 left=$(cd "$tmp/make/opt/lv2" && find . -mindepth 1)
 [ -z "$left" ] || fail "make uninstall leaves: $left"
+# make install-user into a home of its own (its build step left out: -o build)
+# says when the home's ~/.local/bin is not on PATH, and how to put it there;
+# with it on PATH, nothing of it.
+if [ -x "$build/tools/sweep/vorna-sweep" ]; then
+    for on in no yes; do
+        home=$tmp/home-$on
+        path=$PATH
+        [ "$on" = no ] || path=$home/.local/bin:$PATH
+        PATH=$path make -s -C "$src" -o build install-user SKIP_DEPS=1 BUILD="$build" HOME="$home" \
+            XDG_CONFIG_HOME="$home/.config" >"$tmp/user-$on.log" 2>&1 ||
+            { cat "$tmp/user-$on.log"; fail "make install-user failed"; }
+        [ -x "$home/.local/bin/vorna-sweep" ] || fail "make install-user puts no vorna-sweep into ~/.local/bin"
+    done
+    grep -qxF "    export PATH=\"$tmp/home-no/.local/bin:\$PATH\"" "$tmp/user-no.log" ||
+        fail "make install-user into a ~/.local/bin that is not on PATH does not say how to put it there:
+$(cat "$tmp/user-no.log")"
+    ! grep -q "PATH" "$tmp/user-yes.log" ||
+        fail "make install-user into a ~/.local/bin on PATH speaks of PATH: $(cat "$tmp/user-yes.log")"
+fi
 echo "check-install: cmake --install and make install both install $(echo "$plugins" | wc -l) plugins" \
     "and their $(echo "$built_presets" | wc -l) presets"
