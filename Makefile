@@ -176,7 +176,7 @@ install:
 
 install-user: build
 	@scripts/install-bundles $(BUILD) $(USERLV2)
-	@scripts/install-tools $(BUILD) $(USERBIN) $(USERCONFIG) $(USERMAN)
+	@scripts/install-tools --path-hint $(BUILD) $(USERBIN) $(USERCONFIG) $(USERMAN)
 
 uninstall:
 	@scripts/install-bundles --list $(BUILD) >/dev/null

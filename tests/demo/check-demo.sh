@@ -49,11 +49,12 @@ awk -v i="$in_rms" -v o="$out_rms" -v d="$diff_rms" -v p="$out_peak" 'BEGIN {
     if (!(p < 2)) { print "FAIL: output peak above 2"; exit 1 }
 }' || exit 1
 
-# The clip: 3 s before, a quarter second of silence, 3 s after, small enough
-# to commit beside the picture; and the committed copy too.
+# The clip: 3 s before, a quarter second of silence, 8 s after (two sweep
+# cycles), small enough to commit beside the picture; and the committed copy
+# too.
 for clip in "$dir/before-after.ogg" "$(dirname "$0")/../../docs/demo-before-after.ogg"; do
-    [ "$(soxi -V1 -s "$clip")" = "$(($(soxi -V1 -r "$dir/input.wav") * 25 / 4))" ] ||
-        fail "$clip is not 6.25 s long"
+    [ "$(soxi -V1 -s "$clip")" = "$(($(soxi -V1 -r "$dir/input.wav") * 45 / 4))" ] ||
+        fail "$clip is not 11.25 s long"
     [ "$(wc -c <"$clip")" -lt 300000 ] || fail "$clip is 300 KB or more"
 done
 echo "demo files complete and processed"

@@ -5,6 +5,7 @@
 // their preset bundles declare, read through lilv as hosts read them: a port's
 // range, default or unit, or a preset's value, changed in the Turtle and not in
 // the README (or the other way round) fails here.
+#include "tests/docs/Pages.hpp"
 #include "tests/presets/PresetValues.hpp"
 #include "tests/support/LilvSuite.hpp"
 #include "tests/support/UridMap.hpp"
@@ -33,42 +34,13 @@ constexpr char sweepCvUri[] = "http://vorna-audio.org/lv2/vorna-sweep-cv";
 constexpr char unitsUnit[] = "http://lv2plug.in/ns/extensions/units#unit";
 constexpr char unitsSymbol[] = "http://lv2plug.in/ns/extensions/units#symbol";
 
-using Row = std::vector<std::string>;
+using Pages::Row;
+using Pages::trim;
 
-std::string trim(const std::string& s)
-{
-    const auto from = s.find_first_not_of(' ');
-    if (from == std::string::npos)
-        return "";
-    return s.substr(from, s.find_last_not_of(' ') - from + 1);
-}
-
-// The rows of the table in "## SECTION" whose header's first cell is FIRST,
-// the header itself first; each row split at its bars.
+// The README's table in "## SECTION" whose header's first cell is FIRST.
 std::vector<Row> table(const std::string& section, const std::string& first)
 {
-    std::ifstream readme(VORNA_SOURCE_DIR "/README.md");
-    std::vector<Row> rows;
-    bool inside = false, inTable = false;
-    for (std::string line; std::getline(readme, line);) {
-        if (line.rfind("## ", 0) == 0)
-            inside = line == "## " + section;
-        if (!inside || line.rfind("|", 0) != 0) {
-            if (inTable)
-                break;
-            continue;
-        }
-        Row row;
-        std::stringstream cells(line.substr(1));
-        for (std::string cell; std::getline(cells, cell, '|');)
-            row.push_back(trim(cell));
-        if (!inTable && (row.empty() || row[0] != first))
-            continue;
-        inTable = true;
-        if (row[0].rfind("---", 0) != 0)
-            rows.push_back(row);
-    }
-    return rows;
+    return Pages::table("README.md", section, first);
 }
 
 // "(0.5 Hz)" is a value that the row sets but that does not act: the value.

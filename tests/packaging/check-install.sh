@@ -4,7 +4,8 @@
 
 # The bundles as packagers and users install them: cmake --install with a prefix
 # and DESTDIR, make install with PREFIX and DESTDIR or LV2DIR, make install-user
-# into a home of the test's own, and make uninstall and uninstall-user.
+# into a home of the test's own and what it says of PATH, and make uninstall
+# and uninstall-user.
 # Each installed LV2 folder must hold the build folder's bundles file for file
 # and nothing else, and lilv must find the same plugins there as in the build,
 # with the same presets.
@@ -102,5 +103,24 @@ same "$tmp/user/.lv2" "make install-user"
 make -s -C "$src" uninstall-user BUILD="$build" HOME="$tmp/user" XDG_CONFIG_HOME="$tmp/user/config" >/dev/null
 left=$(cd "$tmp/user" && find . -type f)
 [ -z "$left" ] || fail "make uninstall-user leaves: $left"
+# make install-user into a home of its own (its build step left out: -o build)
+# says when the home's ~/.local/bin is not on PATH, and how to put it there;
+# with it on PATH, nothing of it.
+if [ -x "$build/tools/sweep/vorna-sweep" ]; then
+    for on in no yes; do
+        home=$tmp/home-$on
+        path=$PATH
+        [ "$on" = no ] || path=$home/.local/bin:$PATH
+        PATH=$path make -s -C "$src" -o build install-user SKIP_DEPS=1 BUILD="$build" HOME="$home" \
+            XDG_CONFIG_HOME="$home/.config" >"$tmp/user-$on.log" 2>&1 ||
+            { cat "$tmp/user-$on.log"; fail "make install-user failed"; }
+        [ -x "$home/.local/bin/vorna-sweep" ] || fail "make install-user puts no vorna-sweep into ~/.local/bin"
+    done
+    grep -qxF "    export PATH=\"$tmp/home-no/.local/bin:\$PATH\"" "$tmp/user-no.log" ||
+        fail "make install-user into a ~/.local/bin that is not on PATH does not say how to put it there:
+$(cat "$tmp/user-no.log")"
+    ! grep -q "PATH" "$tmp/user-yes.log" ||
+        fail "make install-user into a ~/.local/bin on PATH speaks of PATH: $(cat "$tmp/user-yes.log")"
+fi
 echo "check-install: cmake --install, make install and install-user install $(echo "$plugins" | wc -l) plugins" \
     "and their $(echo "$built_presets" | wc -l) presets"

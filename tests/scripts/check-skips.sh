@@ -58,7 +58,8 @@ packaging.cross_emulator|g++-aarch64-linux-gnu|tests/packaging/check-cross-emula
 modgui.render|chromium|tests/modgui/render.sh $src $build/tools/modgui-render/vorna-modgui-data $build $tmp/render
 modgui.render|python3-pil|tests/modgui/render.sh $src $build/tools/modgui-render/vorna-modgui-data $build $tmp/render|$no_pil
 modgui.screenshots_are_current|python3-pil|tests/modgui/check.sh tests/modgui/check-screenshots.py $src $tmp/drawn PIL|$no_pil
-demo.picture_is_current|python3-pil|tests/demo/check-picture.sh $src $tmp/picture|$no_pil"
+demo.picture_is_current|python3-pil|tests/demo/check-picture.sh $src $tmp/picture|$no_pil
+demo.clip_is_current|python3-pil|tests/demo/check-clip.sh $src $tmp/picture|$no_pil"
 
 printf '%s\n' "$cases" | while IFS='|' read -r test package command environment; do
     for switch in "" 1; do
