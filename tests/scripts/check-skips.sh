@@ -51,6 +51,7 @@ lv2.validate|lv2-dev|tests/lv2/validate.sh $build/vorna-phaser-stereo-ext.lv2/ma
 sweep.validate|lv2-dev|tests/sweep/validate.sh $build/vorna-sweep.lv2/manifest.ttl
 jack.jalv_matches_lv2file|jackd2|tests/jack/check-jalv.sh $src $build
 recipes.lv2file|sox|tests/recipes/check-file-recipes.sh $src $build /bin/true lv2file
+recipes.ardour_headless|ardour|tests/recipes/check-ardour-recipe.sh $src $build
 packaging.metainfo|appstream|tests/packaging/check-metainfo.sh $src 0 $build
 packaging.reuse|reuse|tests/packaging/check-reuse.sh $src
 scripts.shellcheck|shellcheck|tests/scripts/check-shellcheck.sh $src
