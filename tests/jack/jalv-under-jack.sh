@@ -81,7 +81,14 @@ start_server() {
     claim_server_name || return 1
     timeout 120 jackd -n "$server" -S -d dummy -r "$rate" -p "$period" >"$tmp/jackd.log" 2>&1 &
     pids="$pids $!"
-    jack_wait -s "$server" -w -t 10 >/dev/null 2>&1 && return 0
+    # jack_wait -w gives up at once when the server's socket is not there yet,
+    # which happens on a busy machine: asked again until 10 s have passed.
+    tries=0
+    while [ "$tries" -lt 20 ]; do
+        jack_wait -s "$server" -w -t 10 >/dev/null 2>&1 && return 0
+        sleep 0.5
+        tries=$((tries + 1))
+    done
     stop_all
     exec 4>&-
     sed 's/^/    /' "$tmp/jackd.log" 2>/dev/null
