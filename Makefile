@@ -79,6 +79,9 @@ deps:
 # (make demo test) gives each what it needs.
 # A run as root in a user's clone leaves the build folder to root; one line then
 # says so, where CMake would print a hundred lines of "Permission denied".
+# Two makes in one build folder at once (a make install-user while make test
+# builds, or the tests' own) take turns: CMake's configure steps in one folder
+# delete each other's temporary files.
 define build_with
 	@$(DEPS_CMD) $(1)
 	@for f in $(BUILD) $(BUILD)/CMakeCache.txt; do \
@@ -88,8 +91,10 @@ define build_with
 			exit 1; \
 		fi; \
 	done
-	@cmake -S . -B $(BUILD) $(if $(BUILD_TYPE),-DCMAKE_BUILD_TYPE=$(BUILD_TYPE)) $(2) $(CMAKE_OPTS) >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS)
+	@mkdir -p $(BUILD)
+	@{ flock 9 && \
+		cmake -S . -B $(BUILD) $(if $(BUILD_TYPE),-DCMAKE_BUILD_TYPE=$(BUILD_TYPE)) $(2) $(CMAKE_OPTS) >/dev/null && \
+		cmake --build $(BUILD) -j $(JOBS); } 9>$(BUILD)/.make.lock
 endef
 
 build:

@@ -42,10 +42,11 @@ ardour_setup() {
 prepare_run() { :; }
 
 # install_user RUN: make install-user into RUN's home and configuration, from
-# the source tree `src`, and Ardour's LV2_PATH on the bundles it put there:
+# the source tree `src` (its build step left out: ardour_setup found the bundles
+# built), and Ardour's LV2_PATH on the bundles it put there:
 # the plugins and the action script as a user gets them.
 install_user() {
-    make -s -C "$src" install-user SKIP_DEPS=1 BUILD="$build" HOME="$1/home" \
+    make -s -C "$src" -o build install-user SKIP_DEPS=1 BUILD="$build" HOME="$1/home" \
         XDG_CONFIG_HOME="$1/config" >"$1/install.log" 2>&1 ||
         { cat "$1/install.log"; fail "make install-user failed"; }
     for version in 7 8; do

@@ -96,9 +96,19 @@ same "$tmp/make/opt/lv2" "make install LV2DIR=/opt/lv2"
 make -s -C "$src" uninstall LV2DIR=/opt/lv2 DESTDIR="$tmp/make" >/dev/null
 left=$(cd "$tmp/make/opt/lv2" && find . -mindepth 1)
 [ -z "$left" ] || fail "make uninstall leaves: $left"
-# install-user builds first: nothing to do in a built folder.
-make -s -C "$src" install-user SKIP_DEPS=1 BUILD="$build" HOME="$tmp/user" \
-    XDG_CONFIG_HOME="$tmp/user/config" >/dev/null
+# install-user builds first: nothing to do in a built folder. Three of them at
+# once in one build folder (a user's terminals, or tests run in parallel)
+# all succeed: their configure steps take turns.
+for n in 1 2 3; do
+    make -s -C "$src" install-user SKIP_DEPS=1 BUILD="$build" HOME="$tmp/user$n" \
+        XDG_CONFIG_HOME="$tmp/user$n/config" >"$tmp/user$n.log" 2>&1 &
+    eval "pid$n=\$!"
+done
+for n in 1 2 3; do
+    eval "wait \$pid$n" || { cat "$tmp/user$n.log"; fail "make install-user failed beside another"; }
+done
+rm -rf "$tmp/user2" "$tmp/user3"
+mv "$tmp/user1" "$tmp/user"
 same "$tmp/user/.lv2" "make install-user"
 make -s -C "$src" uninstall-user BUILD="$build" HOME="$tmp/user" XDG_CONFIG_HOME="$tmp/user/config" >/dev/null
 left=$(cd "$tmp/user" && find . -type f)
