@@ -37,7 +37,7 @@ void drawSweep(Canvas& canvas, const SweepView& view)
         travel.high = std::clamp(view.travel.high, travel.low, 1.0);
     }
     const double stroke = std::clamp(w / 150.0, 1.0, 4.0);
-    const double radius = std::clamp(h / 10.0, 1.5, 12.0);
+    const double radius = std::clamp(h / 10.0, 1.5, 8.0);
     // Positions 0 at the bottom, 1 at the top, clear of the dot's edge.
     const double margin = std::min(radius, h / 4.0);
     const auto yOf = [&](double position) {
