@@ -71,10 +71,11 @@ template <size_t N> class Display
 public:
     using Words = typename VornaDisplay::SharedWords<N>::Words;
 
-    // Instantiation class.
-    Display(double sampleRate, const LV2_Feature* const* features) noexcept
+    // Instantiation class. `initial`: what the picture shows before the first block.
+    Display(double sampleRate, const LV2_Feature* const* features, const Words& initial) noexcept
         : fQueue(findQueueDraw(features)), fPacer(sampleRate)
     {
+        fShared.publish(initial);
     }
 
     // After each block: the words the picture is drawn from now. Audio class,

@@ -67,12 +67,25 @@ constexpr uint32_t maxBufferFrames = 16384;
 // them, then the left channel's sweep position.
 using Display = InlineDisplay::Display<phaserControlCount + 1>;
 
+// Those words from the controls' ports (an unconnected one, or all with null,
+// as its default). Audio class, no allocation: bits copied, no arithmetic.
+Display::Words wordsOf(const float* const* controls, float position) noexcept
+{
+    static constexpr float defaults[phaserControlCount] = {1.0f, 1.0f, 75.0f, 500.0f, 50.0f, 0.0f};
+    Display::Words words;
+    for (uint32_t i = 0; i < phaserControlCount; ++i)
+        words[i] = InlineDisplay::bitsOf(
+            controls != nullptr && controls[i] != nullptr ? *controls[i] : defaults[i]);
+    words[phaserControlCount] = InlineDisplay::bitsOf(position);
+    return words;
+}
+
 struct VornaPhaser
 {
     VornaPhaser(VornaSweep::Sweep s, float* b, uint32_t frames, LV2_Handle p, double rate,
                 const LV2_Feature* const* features) noexcept
         : sweep(s), buffer(b), bufferFrames(frames), phaser(p), sampleRate(rate),
-          display(rate, features)
+          display(rate, features, wordsOf(nullptr, 0.0f))
     {
     }
 
@@ -216,13 +229,7 @@ void runPhaser(void* instance, uint32_t from, uint32_t count)
 // sense of them), an unconnected one as its default.
 void publishDisplay(VornaPhaser& self, uint32_t frames)
 {
-    static constexpr float defaults[phaserControlCount] = {1.0f, 1.0f, 75.0f, 500.0f, 50.0f, 0.0f};
-    Display::Words words;
-    for (uint32_t i = 0; i < phaserControlCount; ++i)
-        words[i] = InlineDisplay::bitsOf(self.phaserControls[i] != nullptr ? *self.phaserControls[i]
-                                                                           : defaults[i]);
-    words[phaserControlCount] = InlineDisplay::bitsOf(self.sweep.now().position);
-    self.display.afterBlock(words, frames);
+    self.display.afterBlock(wordsOf(self.phaserControls, self.sweep.now().position), frames);
 }
 
 // Audio class, no allocation.

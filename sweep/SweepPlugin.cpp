@@ -47,10 +47,18 @@ static_assert(portPosition == 9, "hosts and saved sessions rely on the indices")
 // The inline display's words: shape, travel low and high, position, cycle.
 using Display = InlineDisplay::Display<5>;
 
+// The display's words for where the sweep is now. Audio class, no allocation.
+Display::Words wordsOf(const VornaSweep::Sweep::Now& now) noexcept
+{
+    using InlineDisplay::bitsOf;
+    return {uint32_t(now.shape), bitsOf(now.travelLow), bitsOf(now.travelHigh),
+            bitsOf(now.position), bitsOf(now.cycle)};
+}
+
 struct SweepPlugin
 {
     SweepPlugin(VornaSweep::Sweep s, double sampleRate, const LV2_Feature* const* features) noexcept
-        : sweep(s), display(sampleRate, features)
+        : sweep(s), display(sampleRate, features, wordsOf(sweep.now()))
     {
     }
 
@@ -106,10 +114,7 @@ void run(LV2_Handle instance, uint32_t frames)
     const VornaSweep::Sweep::Now& now = p->sweep.now();
     if (p->position != nullptr)
         *p->position = now.position;
-    using InlineDisplay::bitsOf;
-    p->display.afterBlock({uint32_t(now.shape), bitsOf(now.travelLow), bitsOf(now.travelHigh),
-                           bitsOf(now.position), bitsOf(now.cycle)},
-                          frames);
+    p->display.afterBlock(wordsOf(now), frames);
 }
 
 // Instantiation class, no allocation.

@@ -56,8 +56,12 @@ TEST(InlineDisplay, ThePluginsThatDeclareItGiveTheInterface)
         Host h(plugin);
         ASSERT_NE(h.interface(), nullptr);
         EXPECT_NE(h.interface()->render, nullptr);
-        // Before any block: a picture of the defaults.
-        EXPECT_NE(h.render(64, 64), nullptr);
+        // Before any block: the picture of the defaults, as a block of no
+        // frames with the controls at their defaults publishes them.
+        const Picture before = picture(h, 64, 64);
+        h.instance().activate();
+        h.instance().run(0);
+        EXPECT_EQ(picture(h, 64, 64), before);
     }
     const Support::Module& ext = Support::Module::atOrAbort(VORNA_MODULE_PATH);
     EXPECT_EQ(ext.descriptor(0)->extension_data(DisplayHost::interfaceUri), nullptr);
