@@ -97,8 +97,7 @@ public:
         : fInstance(std::make_unique<SweepHost::Instance>(rate, maxFrames, 4096, true, plugin,
                                                           feature != nullptr ? feature
                                                           : offer            ? &redraws.feature
-                                                                             : nullptr)),
-          fPlugin(plugin)
+                                                                             : nullptr))
     {
         fInterface =
             static_cast<const Interface*>(fInstance->plugin()->extension_data(interfaceUri));
@@ -119,7 +118,6 @@ public:
 private:
     // Declared after redraws: the plugin keeps the feature's address.
     std::unique_ptr<SweepHost::Instance> fInstance;
-    SweepHost::Plugin fPlugin;
     const Interface* fInterface = nullptr;
 };
 
