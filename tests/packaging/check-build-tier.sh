@@ -3,11 +3,10 @@
 # SPDX-License-Identifier: ISC
 
 # A plain make builds both bundles on a machine with only the build's own
-# packages: the compiler, CMake, pkg-config, lv2-dev, libsndfile, and Xlib and
-# Cairo for the UI module. A fresh build folder is configured as the Makefile's
-# plain make does (BUILD_TESTING off) with the test packages out of sight: CMake
-# may not find GTest or Google Benchmark, and pkg-config answers for lv2,
-# sndfile, x11 and cairo alone. Then it builds,
+# packages: the compiler, CMake, pkg-config, lv2-dev and libsndfile. A fresh
+# build folder is configured as the Makefile's plain make does (BUILD_TESTING
+# off) with the test packages out of sight: CMake may not find GTest or Google
+# Benchmark, and pkg-config answers for lv2 and sndfile alone. Then it builds,
 # and installs the same bundle files as the full build BUILD_DIR, with the same
 # Turtle files. Configured with no options (the tests on), it fails at configure
 # and says what to install or to turn off.
@@ -30,7 +29,7 @@ cat >"$tmp/pkg-config" <<WRAPPER
 for arg; do
     case \$arg in
         -*) ;;
-        lv2 | sndfile | x11 | cairo) ;;
+        lv2 | sndfile) ;;
         *) echo "\$arg" >>"$tmp/refused"; echo "Package \$arg was not found" >&2; exit 1 ;;
     esac
 done
@@ -74,4 +73,4 @@ for ttl in $(cd "$tmp/lv2" && find . -name '*.ttl'); do
 done
 bundles=""
 for dir in "$tmp/lv2"/*; do bundles="$bundles ${dir##*/}"; done
-echo "check-build-tier: the bundles build with lv2, sndfile, x11 and cairo alone:$bundles"
+echo "check-build-tier: the bundles build with lv2 and sndfile alone:$bundles"
