@@ -21,6 +21,7 @@
 # the host's dlopen. Compiled objects from other targets get hidden visibility
 # from CMAKE_CXX_VISIBILITY_PRESET at the top level; the version script holds
 # the line for whatever is linked in.
+set(VORNA_GLIBC_COMPAT_SOURCE ${CMAKE_CURRENT_LIST_DIR}/GlibcCompat.cpp)
 function(vorna_add_lv2_module target)
     cmake_parse_arguments(PARSE_ARGV 1 arg "" "BUNDLE;OUTPUT_NAME;EXPORT_MAP" "SOURCES;TURTLE")
     foreach(required BUNDLE OUTPUT_NAME EXPORT_MAP SOURCES TURTLE)
@@ -51,6 +52,14 @@ function(vorna_add_lv2_module target)
         # unused sections of the runtime also drops their calls into the C
         # library, some of which only its newest versions have.
         target_link_options(${target} PRIVATE -static-libstdc++ -Wl,--gc-sections)
+        # The C library's functions and variable that newer glibc versions give
+        # new symbol versions, taken at their first (cmake/GlibcCompat.cpp).
+        target_sources(${target} PRIVATE ${VORNA_GLIBC_COMPAT_SOURCE})
+        set_source_files_properties(${VORNA_GLIBC_COMPAT_SOURCE} TARGET_DIRECTORY ${target}
+            PROPERTIES COMPILE_OPTIONS "-ffunction-sections;-fdata-sections")
+        foreach(name exp exp2 log log2 pow expf exp2f logf log2f powf __libc_single_threaded)
+            target_link_options(${target} PRIVATE -Wl,--wrap=${name})
+        endforeach()
     endif()
 
     set(destination ${LV2_INSTALL_DIR}/${arg_BUNDLE})

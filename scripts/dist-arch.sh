@@ -15,8 +15,11 @@
 #   dist_qemu             the qemu-user program that runs it elsewhere
 #   dist_cpu              the processor qemu emulates: the oldest the archive is for
 #   dist_machine          the Machine line readelf -h gives for its modules
-#   dist_allowed_needed   the libraries its module may need: C library, libm, loader
-#                         and libgcc_s (the system's exception unwinder)
+#   dist_allowed_needed   the libraries its DSP modules may need: C library, libm,
+#                         loader and libgcc_s (the system's exception unwinder)
+#   dist_ui_needed        what the UI module (vorna-ui.so) may need beyond them: Xlib
+#                         and Cairo (Debian's libx11-6 and libcairo2), which the
+#                         README names; hosts without them still run the plugins
 #   dist_glibc_max        the newest glibc its module may ask for, as the README states
 #   dist_gcc_max          the newest libgcc_s symbol version it may ask for
 # shellcheck source=scripts/processors.sh
@@ -30,7 +33,17 @@ dist_arch() {
     # 18.04, Debian 10). Likewise GCC 4.8's libgcc_s, the first GCC for aarch64.
     dist_glibc_max=2.17 dist_gcc_max=4.8.0
     dist_allowed_needed="libc.so.6 libm.so.6 libgcc_s.so.1 ${dist_interp##*/}"
+    dist_ui_needed="libX11.so.6 libcairo.so.2"
     if [ "$(g++ -dumpmachine 2>/dev/null)" = "$dist_triplet" ]; then dist_native=1; else dist_native=0; fi
+}
+
+# The libraries module $1 (a file name) may need: the DSP modules the C
+# library's alone, the UI module Xlib and Cairo too.
+dist_module_allowed() {
+    case ${1##*/} in
+        vorna-ui.so) echo "$dist_allowed_needed $dist_ui_needed" ;;
+        *) echo "$dist_allowed_needed" ;;
+    esac
 }
 
 # The shared libraries a module needs, one per line.

@@ -3,8 +3,9 @@
 
 // A user's first contact with an unpacked binary archive: lilv finds the
 // plugin bundles through LV2_PATH, reads their Turtle files, finds each
-// plugin's presets in the preset bundle beside them and its MOD pedal in its
-// GUI bundle, and instantiates each module. The ext phaser then processes a
+// plugin's presets in the preset bundle beside them, its MOD pedal in its
+// GUI bundle and its X11 UI, whose module (vorna-ui.so) loads and describes it,
+// and instantiates each module. The ext phaser then processes a
 // second of noise under a moving sweep, Vorna phaser a second of noise under
 // its own sweep, and Vorna sweep and Vorna sweep CV each write a second of
 // their sweep. Before that, one instantiation of each finds no memory for the
@@ -17,6 +18,7 @@
 
 #include "lv2/core/lv2.h"
 #include "lv2/options/options.h"
+#include "lv2/ui/ui.h"
 #include "lv2/urid/urid.h"
 
 #include <dlfcn.h>
@@ -347,8 +349,10 @@ struct Expected
     const char* uri;
     const char* bundle; // folder in LV2_DIR
     const char* module;
-    const char* presets; // the folder in LV2_DIR of the plugin's presets
-    const char* gui;     // the folder of its MOD pedal in LV2_DIR
+    const char* presets;  // the folder in LV2_DIR of the plugin's presets
+    const char* gui;      // the folder of its MOD pedal in LV2_DIR
+    const char* ui;       // its X11 UI's URI
+    const char* uiBundle; // the folder in LV2_DIR of the UI's module
     uint32_t ports;
     int (*process)(const LilvPlugin*, LilvInstance*, double, TestHost::UridMap&);
 };
@@ -356,13 +360,18 @@ struct Expected
 const Expected plugins[] = {
     {"http://vorna-audio.org/lv2/vorna-phaser-stereo-ext", "vorna-phaser-stereo-ext.lv2",
      "vorna-phaser-stereo-ext.so", "vorna-phaser-stereo-ext-presets.lv2",
-     "vorna-phaser-stereo-ext-modgui.lv2", phaserPorts, processPhaser},
+     "vorna-phaser-stereo-ext-modgui.lv2", "http://vorna-audio.org/lv2/vorna-phaser-stereo-ext#ui",
+     "vorna-phaser-stereo-ext-ui.lv2", phaserPorts, processPhaser},
     {"http://vorna-audio.org/lv2/vorna-sweep", "vorna-sweep.lv2", "vorna-sweep.so",
-     "vorna-sweep-presets.lv2", "vorna-sweep-modgui.lv2", sweepPorts, processSweep},
+     "vorna-sweep-presets.lv2", "vorna-sweep-modgui.lv2",
+     "http://vorna-audio.org/lv2/vorna-sweep#ui", "vorna-sweep.lv2", sweepPorts, processSweep},
     {"http://vorna-audio.org/lv2/vorna-sweep-cv", "vorna-sweep.lv2", "vorna-sweep.so",
-     "vorna-sweep-presets.lv2", "vorna-sweep-modgui.lv2", sweepPorts, processSweep},
+     "vorna-sweep-presets.lv2", "vorna-sweep-modgui.lv2",
+     "http://vorna-audio.org/lv2/vorna-sweep#ui", "vorna-sweep.lv2", sweepPorts, processSweep},
     {"http://vorna-audio.org/lv2/vorna-phaser", "vorna-phaser.lv2", "vorna-phaser.so",
-     "vorna-phaser-presets.lv2", "vorna-phaser-modgui.lv2", vornaPhaserPorts, processVornaPhaser},
+     "vorna-phaser-presets.lv2", "vorna-phaser-modgui.lv2",
+     "http://vorna-audio.org/lv2/vorna-phaser#ui", "vorna-phaser.lv2", vornaPhaserPorts,
+     processVornaPhaser},
 };
 
 // The pedal mod-ui would show: a modgui:gui whose resources folder is in the
@@ -404,6 +413,53 @@ int findGui(LilvWorld* world, const LilvPlugin* plugin, const std::string& lv2Di
     return 0;
 }
 
+// The plugin's one UI as a desktop host finds it: an X11 UI whose module is
+// vorna-ui.so in its UI bundle, which loads with the system's Xlib and Cairo
+// and lists the UI's URI among its lv2ui_descriptor entries.
+int findUi(LilvWorld* world, const LilvPlugin* plugin, const std::string& lv2Dir,
+           const Expected& expected)
+{
+    LilvUIs* const uis = lilv_plugin_get_uis(plugin);
+    LilvNode* const x11 = lilv_new_uri(world, LV2_UI__X11UI);
+    std::string uri, module;
+    bool isX11 = false;
+    if (uis != nullptr && lilv_uis_size(uis) == 1) {
+        const LilvUI* const ui = lilv_uis_get(uis, lilv_uis_begin(uis));
+        uri = lilv_node_as_uri(lilv_ui_get_uri(ui));
+        isX11 = lilv_ui_is_a(ui, x11);
+        char* const path =
+            lilv_file_uri_parse(lilv_node_as_uri(lilv_ui_get_binary_uri(ui)), nullptr);
+        module = path != nullptr ? path : "";
+        lilv_free(path);
+    }
+    const size_t count = uis != nullptr ? lilv_uis_size(uis) : 0;
+    lilv_node_free(x11);
+    lilv_uis_free(uis);
+    if (count != 1)
+        return fail(std::to_string(count) + " UIs, not one");
+    if (uri != expected.ui || !isX11)
+        return fail("UI " + uri + (isX11 ? "" : ", not an X11 UI"));
+    if (module != lv2Dir + "/" + expected.uiBundle + "/vorna-ui.so")
+        return fail("UI module " + module);
+    void* const handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr)
+        return fail(std::string("dlopen: ") + dlerror());
+    const auto descriptors =
+        reinterpret_cast<LV2UI_DescriptorFunction>(dlsym(handle, "lv2ui_descriptor"));
+    bool listed = false;
+    for (uint32_t index = 0; descriptors != nullptr && index < 64 && !listed; ++index) {
+        const LV2UI_Descriptor* const d = descriptors(index);
+        if (d == nullptr)
+            break;
+        listed = d->URI != nullptr && uri == d->URI && d->instantiate != nullptr;
+    }
+    dlclose(handle);
+    if (!listed)
+        return fail(module + " does not describe " + uri);
+    std::printf("UI loads; ");
+    return 0;
+}
+
 int load(LilvWorld* world, const std::string& lv2Dir, const Expected& expected)
 {
     LilvNode* const uri = lilv_new_uri(world, expected.uri);
@@ -431,6 +487,8 @@ int load(LilvWorld* world, const std::string& lv2Dir, const Expected& expected)
     if (findPresets(world, plugin, lv2Dir + "/" + expected.presets) != 0)
         return 1;
     if (findGui(world, plugin, lv2Dir, expected) != 0)
+        return 1;
+    if (findUi(world, plugin, lv2Dir, expected) != 0)
         return 1;
 
     TestHost::UridMap map;

@@ -19,8 +19,13 @@
  * plugin of Vorna sweep's bundle runs a second, vorna-sweep's sweep staying in
  * [0, 1] and moving. Last, every object in the process must come from ROOT or
  * LV2_DIR.
+ * Each plugin's one UI, an X11 UI in the bundle the table names, is loaded by
+ * its module (vorna-ui.so) with dlopen, which must list the UI's URI among its
+ * lv2ui_descriptor entries: in a root with Xlib and Cairo (x11), and in a root
+ * without them (no-x11) dlopen must fail for want of them, while the plugins
+ * above still run there.
  * Linked with -rdynamic so that its malloc is the modules' too.
- *   vorna-root-host ROOT LV2_DIR   exits 0 when all of that held */
+ *   vorna-root-host ROOT LV2_DIR x11|no-x11   exits 0 when all of that held */
 #define _GNU_SOURCE /* dl_iterate_phdr */
 
 #include <lilv/lilv.h>
@@ -28,6 +33,7 @@
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
 #include <lv2/options/options.h>
+#include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
 
 #include <dlfcn.h>
@@ -367,6 +373,83 @@ static int bundle_is(const LilvPlugin* plugin, const char* lv2_dir, const char* 
     return same;
 }
 
+/* The plugin's UIs: one, an X11 UI of URI `expected` whose module is in
+ * LV2_DIR/FOLDER. With Xlib and Cairo in the root its module loads and its
+ * lv2ui_descriptor lists that URI; without them dlopen fails, naming one. */
+static int check_ui(LilvWorld* world, const LilvPlugin* plugin, const char* lv2_dir,
+                    const char* folder, const char* expected, int with_x11)
+{
+    LilvUIs* uis = lilv_plugin_get_uis(plugin);
+    LilvNode* x11_class = lilv_new_uri(world, LV2_UI__X11UI);
+    int status = 0;
+    if (lilv_uis_size(uis) != 1)
+        status = fail("not one UI for", lilv_node_as_uri(lilv_plugin_get_uri(plugin)));
+    LILV_FOREACH(uis, i, uis)
+    {
+        if (status != 0)
+            break;
+        const LilvUI* ui = lilv_uis_get(uis, i);
+        const char* uri = lilv_node_as_uri(lilv_ui_get_uri(ui));
+        if (strcmp(uri, expected) != 0) {
+            status = fail("another UI", uri);
+            break;
+        }
+        if (!lilv_ui_is_a(ui, x11_class)) {
+            status = fail("not an X11 UI", uri);
+            break;
+        }
+        char* library = lilv_file_uri_parse(lilv_node_as_uri(lilv_ui_get_binary_uri(ui)), NULL);
+        char dir[4096];
+        snprintf(dir, sizeof dir, "%s/%s/", lv2_dir, folder);
+        if (library == NULL || strncmp(library, dir, strlen(dir)) != 0) {
+            status = fail("the UI's module is not in its bundle", library ? library : uri);
+            lilv_free(library);
+            break;
+        }
+        void* handle = dlopen(library, RTLD_NOW | RTLD_LOCAL);
+        const char* error = handle ? NULL : dlerror();
+        lilv_free(library);
+        if (!with_x11) {
+            if (handle != NULL) {
+                dlclose(handle);
+                status = fail("the UI's module loads in a root without Xlib and Cairo", uri);
+            } else if (strstr(error, "libX11.so") == NULL && strstr(error, "libcairo.so") == NULL) {
+                status = fail("the UI's module fails to load for another reason than Xlib or Cairo",
+                              error);
+            } else {
+                printf("UI without X11: not loaded; ");
+            }
+            break;
+        }
+        if (handle == NULL) {
+            status = fail("dlopen of the UI", error);
+            break;
+        }
+        const LV2UI_DescriptorFunction descriptors =
+            (LV2UI_DescriptorFunction)(uintptr_t)dlsym(handle, "lv2ui_descriptor");
+        int listed = 0;
+        for (uint32_t index = 0; descriptors != NULL && index < 64; ++index) {
+            const LV2UI_Descriptor* d = descriptors(index);
+            if (d == NULL)
+                break;
+            listed |= d->URI != NULL && strcmp(d->URI, uri) == 0 && d->instantiate != NULL &&
+                      d->cleanup != NULL;
+        }
+        if (descriptors == NULL)
+            status = fail("the UI's module exports no lv2ui_descriptor", uri);
+        else if (!listed)
+            status = fail("the UI's module does not describe", uri);
+        else
+            printf("UI loads; ");
+        /* Checked here, while the UI's libraries are in the process. */
+        dl_iterate_phdr(check_origin, &origins);
+        dlclose(handle);
+    }
+    lilv_node_free(x11_class);
+    lilv_uis_free(uis);
+    return status;
+}
+
 /* The plugin's presets: at least a Default, each read from a file in
  * LV2_DIR/FOLDER. */
 static int find_presets(LilvWorld* world, const LilvPlugin* plugin, const char* lv2_dir,
@@ -422,26 +505,31 @@ struct Expected
     const char* uri;
     const char* bundle;
     const char* presets;
-    int starve;                 /* its instantiation fails cleanly with no memory */
+    const char* ui; /* its X11 UI's URI */
+    const char* ui_bundle;
+    int starve; /* its instantiation fails cleanly with no memory */
     int (*run)(struct Run*);
     int found;
 };
 
 static struct Expected expected[] = {
     {"http://vorna-audio.org/lv2/vorna-phaser-stereo-ext", "vorna-phaser-stereo-ext.lv2",
-     "vorna-phaser-stereo-ext-presets.lv2", 1, render_phaser, 0},
-    {"http://vorna-audio.org/lv2/vorna-phaser", "vorna-phaser.lv2", "vorna-phaser-presets.lv2", 1,
-     render_phaser, 0},
-    {"http://vorna-audio.org/lv2/vorna-sweep", "vorna-sweep.lv2", "vorna-sweep-presets.lv2", 0,
-     run_vorna_sweep, 0},
-    {NULL, "vorna-sweep.lv2", "vorna-sweep-presets.lv2", 0, run_other_sweep, 0},
+     "vorna-phaser-stereo-ext-presets.lv2", "http://vorna-audio.org/lv2/vorna-phaser-stereo-ext#ui",
+     "vorna-phaser-stereo-ext-ui.lv2", 1, render_phaser, 0},
+    {"http://vorna-audio.org/lv2/vorna-phaser", "vorna-phaser.lv2", "vorna-phaser-presets.lv2",
+     "http://vorna-audio.org/lv2/vorna-phaser#ui", "vorna-phaser.lv2", 1, render_phaser, 0},
+    {"http://vorna-audio.org/lv2/vorna-sweep", "vorna-sweep.lv2", "vorna-sweep-presets.lv2",
+     "http://vorna-audio.org/lv2/vorna-sweep#ui", "vorna-sweep.lv2", 0, run_vorna_sweep, 0},
+    {NULL, "vorna-sweep.lv2", "vorna-sweep-presets.lv2",
+     "http://vorna-audio.org/lv2/vorna-sweep#ui", "vorna-sweep.lv2", 0, run_other_sweep, 0},
 };
 
 int main(int argc, char** argv)
 {
-    if (argc != 3)
-        return fail("usage", "vorna-root-host ROOT LV2_DIR");
+    if (argc != 4 || (strcmp(argv[3], "x11") != 0 && strcmp(argv[3], "no-x11") != 0))
+        return fail("usage", "vorna-root-host ROOT LV2_DIR x11|no-x11");
     const char* lv2_dir = argv[2];
+    const int with_x11 = strcmp(argv[3], "x11") == 0;
     origins.root = argv[1];
     origins.lv2_dir = lv2_dir;
 
@@ -479,8 +567,9 @@ int main(int argc, char** argv)
         ++e->found;
         ++count;
         printf("%s: ", uri);
-        if ((status =
-                 find_presets(world, plugin, lv2_dir, e->presets)) != 0)
+        if ((status = find_presets(world, plugin, lv2_dir, e->presets)) != 0)
+            break;
+        if ((status = check_ui(world, plugin, lv2_dir, e->ui_bundle, e->ui, with_x11)) != 0)
             break;
         if (e->starve && (status = starve(plugin, features)) != 0)
             break;

@@ -4,15 +4,18 @@
 
 # Checks the archives scripts/dist-bundles wrote as a user meets them: each one
 # unpacks into ~/.lv2 as the bundle folders alone, holding what the install rules
-# of its build folder (build-dist/ARCH) install and nothing else, each module needs only
-# the C library and libgcc_s (no newer glibc than scripts/dist-arch.sh and the
-# README state) and exports only its entry points, and lilv finds the plugins,
-# their presets and their MOD pedals, and instantiates and runs the plugins
+# of its build folder (build-dist/ARCH) install and nothing else, the UI module
+# vorna-ui.so among them in each bundle with a UI, each DSP module needs only the
+# C library and libgcc_s and the UI module Xlib and Cairo besides (no newer glibc
+# than scripts/dist-arch.sh and the README state), each exports only its entry
+# points, and lilv finds the plugins, their presets, their MOD pedals and their
+# X11 UIs, loads the UI module and instantiates and runs the plugins
 # (tests/dist/LoadBundle.cpp): natively,
 # and under qemu-user on the oldest processor the archive is for (the only way
 # for Arm here). Then each archive loads, renders and fails cleanly without
-# memory in a Debian 11 root of its processor (tests/dist/debian-roots.sh,
-# tests/dist/RootHost.c).
+# memory in a Debian 11 root of its processor without X11, where the UI module
+# must fail to load for want of Xlib and Cairo, and in one with libx11-6 and
+# libcairo2, where it loads (tests/dist/debian-roots.sh, tests/dist/RootHost.c).
 #   tests/dist/check-bundles.sh [DIST [ARCH...]]   DIST defaults to dist, ARCH to every
 #                                                  processor of cmake/processors.txt
 set -eu
@@ -25,6 +28,7 @@ exports() {
     case $1 in
         vorna-phaser-stereo-ext.so) echo lv2_descriptor lv2_generate_ttl ;;
         vorna-phaser.so | vorna-sweep.so) echo lv2_descriptor ;;
+        vorna-ui.so) echo lv2ui_descriptor ;;
         *) return 1 ;;
     esac
 }
@@ -52,9 +56,12 @@ for arch in $archs; do
     names="$names $dist_name"
 done
 archs=${names# }
-# A Debian 11 root for each processor, built side by side or found in the cache.
+# Two Debian 11 roots for each processor, one without X11 and one with Xlib and
+# Cairo, built side by side or found in the cache.
 # shellcheck disable=SC2086
 roots=$("$root/tests/dist/debian-roots.sh" $archs) || exit 1
+# shellcheck disable=SC2086
+x11_roots=$("$root/tests/dist/debian-roots.sh" --x11 $archs) || exit 1
 # The headers a host for a root needs beyond the root's C library: LV2's and lilv's.
 mkdir "$work/include"
 ln -s /usr/include/lv2 "$work/include/lv2"
@@ -108,7 +115,7 @@ $expected"
     readme=$home/.lv2/vorna-phaser-stereo-ext.lv2/README.txt
     # shellcheck disable=SC2088 # the README's words, not a path here
     for word in "$version" "linux-$arch" "tar -C ~/.lv2" vorna_phaser_tempo_sweep.lua \
-        "~/.config/ardour7/scripts" docs/hosts.md; do
+        "~/.config/ardour7/scripts" docs/hosts.md vorna-phaser-stereo-ext-ui.lv2 libx11-6 libcairo2; do
         grep -qF -- "$word" "$readme" || fail "$arch archive: its README does not name $word"
     done
     # Every plugin in the archive by its URI, a word of its own (Vorna phaser's
@@ -118,6 +125,10 @@ $expected"
     for uri in $uris; do
         tr -s '[:space:]' '\n' <"$readme" | grep -qxF -- "$uri" || fail "$arch archive: its README does not name $uri"
     done
+    # The UI module in each bundle with a UI.
+    for bundle in vorna-phaser.lv2 vorna-sweep.lv2 vorna-phaser-stereo-ext-ui.lv2; do
+        [ -f "$home/.lv2/$bundle/vorna-ui.so" ] || fail "$arch archive: no vorna-ui.so in $bundle"
+    done
     # Each module with the entry points it alone exports.
     for so in "$home"/.lv2/*.lv2/*.so; do
         entry_points=$(exports "${so##*/}") || fail "$arch ${so##*/}: no entry points known for it"
@@ -125,8 +136,9 @@ $expected"
         set -- $entry_points
         machine=$(readelf -h "$so" | sed -n 's/^ *Machine: *//p')
         [ "$machine" = "$dist_machine" ] || fail "$arch $so is for $machine"
+        allowed=$(dist_module_allowed "$so")
         for lib in $(dist_needed "$so"); do
-            case " $dist_allowed_needed " in
+            case " $allowed " in
                 *" $lib "*) ;;
                 *) fail "$arch $so needs $lib" ;;
             esac
@@ -178,27 +190,35 @@ $expected"
 
     # The same archive on Debian 11: a C host built with this machine's compiler
     # but only against the root's headers, start files and libraries, loaded by
-    # the root's loader (its PT_INTERP) with the root's folders as its run path.
-    droot=$(echo "$roots" | grep -m 1 "/bullseye-$dist_debian_arch\$")
+    # the root's loader (its PT_INTERP) with the root's folders as its run path;
+    # in the root without X11, then in the one with Xlib and Cairo.
     if [ "$dist_native" = 1 ]; then cc=gcc; else cc=$dist_triplet-gcc; fi
-    lib=$droot/lib/$dist_triplet usrlib=$droot/usr/lib/$dist_triplet
-    "$cc" -std=gnu99 -O1 -Wall -Wextra -Werror --sysroot="$droot" -nostdinc \
-        -isystem "$("$cc" -print-file-name=include)" -isystem "$droot/usr/include/$dist_triplet" \
-        -isystem "$droot/usr/include" -I"$work/include" -B"$usrlib/" -L"$usrlib" -L"$lib" \
-        -rdynamic -static-libgcc "-Wl,--dynamic-linker=$droot$dist_interp" \
-        -Wl,--disable-new-dtags "-Wl,-rpath,$lib:$usrlib" "$root/tests/dist/RootHost.c" \
-        "$usrlib/liblilv-0.so.0" -ldl -o "$work/root-host-$arch"
-    if [ "$dist_native" = 1 ]; then
-        set --
-    else
-        set -- "$droot/usr/bin/$dist_qemu-static" -L "$droot" -cpu "$dist_cpu"
-    fi
-    if ! env -u LD_LIBRARY_PATH -u LD_PRELOAD HOME="$home" LV2_PATH="$home/.lv2" "$@" \
-        "$work/root-host-$arch" "$droot" "$home/.lv2" >"$work/out" 2>&1; then
-        cat "$work/out" >&2
-        fail "$arch archive failed in Debian 11 ($droot)"
-    fi
-    echo "    in Debian 11 ($(basename "$droot")${1:+, under $dist_qemu-static -cpu $dist_cpu}):"
-    sed "s|$home|~|g; s|^|        |" "$work/out"
+    for x11 in no-x11 x11; do
+        if [ "$x11" = x11 ]; then
+            droot=$(echo "$x11_roots" | grep -m 1 "/bullseye-$dist_debian_arch-x11\$")
+        else
+            droot=$(echo "$roots" | grep -m 1 "/bullseye-$dist_debian_arch\$")
+        fi
+        lib=$droot/lib/$dist_triplet usrlib=$droot/usr/lib/$dist_triplet
+        host=$work/root-host-$arch-$x11
+        "$cc" -std=gnu99 -O1 -Wall -Wextra -Werror --sysroot="$droot" -nostdinc \
+            -isystem "$("$cc" -print-file-name=include)" -isystem "$droot/usr/include/$dist_triplet" \
+            -isystem "$droot/usr/include" -I"$work/include" -B"$usrlib/" -L"$usrlib" -L"$lib" \
+            -rdynamic -static-libgcc "-Wl,--dynamic-linker=$droot$dist_interp" \
+            -Wl,--disable-new-dtags "-Wl,-rpath,$lib:$usrlib" "$root/tests/dist/RootHost.c" \
+            "$usrlib/liblilv-0.so.0" -ldl -o "$host"
+        if [ "$dist_native" = 1 ]; then
+            set --
+        else
+            set -- "$droot/usr/bin/$dist_qemu-static" -L "$droot" -cpu "$dist_cpu"
+        fi
+        if ! env -u LD_LIBRARY_PATH -u LD_PRELOAD HOME="$home" LV2_PATH="$home/.lv2" "$@" \
+            "$host" "$droot" "$home/.lv2" "$x11" >"$work/out" 2>&1; then
+            cat "$work/out" >&2
+            fail "$arch archive failed in Debian 11 ($droot)"
+        fi
+        echo "    in Debian 11 ($(basename "$droot")${1:+, under $dist_qemu-static -cpu $dist_cpu}):"
+        sed "s|$home|~|g; s|^|        |" "$work/out"
+    done
 done
 echo "check-bundles: every archive loads"

@@ -7,7 +7,9 @@
 # Debian 12 root with the Build-Depends of its control file installed there by
 # apt. The build's compile lines carry the hardening flags once each; lintian
 # finds no error and no warning but the ones an initial upload cannot avoid, and
-# the package's overrides hold; the package holds vorna-sweep and its man page;
+# the package's overrides hold; the package holds vorna-sweep and its man page,
+# and the UI module in each bundle with a UI, and its Depends (from
+# ${shlibs:Depends}) name the libraries that module links, libx11-6 and libcairo2;
 # its autopkgtest passes, run by autopkgtest in the root: lilv finds every
 # plugin and preset of the package's bundles, and the package's description
 # names each plugin. Then it cross-builds the package
@@ -146,8 +148,24 @@ echo "check-debian: lintian: $(grep -c -E '^[EW]: ' "$work/lintian.log") expecte
 deb=/build/vorna-phaser-stereo-ext_${deb_version}_$arch.deb
 # vorna-sweep and its man page are in the package, and it is this version.
 contents=$(dpkg-deb -c "$sysroot$deb")
-for file in ./usr/bin/vorna-sweep ./usr/share/man/man1/vorna-sweep.1.gz; do
+for file in ./usr/bin/vorna-sweep ./usr/share/man/man1/vorna-sweep.1.gz \
+    ./usr/lib/lv2/vorna-phaser.lv2/vorna-ui.so ./usr/lib/lv2/vorna-sweep.lv2/vorna-ui.so \
+    ./usr/lib/lv2/vorna-phaser-stereo-ext-ui.lv2/vorna-ui.so; do
     echo "$contents" | grep -q " $file\$" || fail "the package holds no ${file#.}"
+done
+# The UI module's libraries among the Depends, which dpkg-shlibdeps reads from
+# the modules' NEEDED entries; the DSP modules need neither.
+depends=$(dpkg-deb -f "$sysroot$deb" Depends)
+for package in libx11-6 libcairo2; do
+    echo "$depends" | tr ',' '\n' | grep -q "^ *$package\( \|\$\)" ||
+        fail "the package's Depends do not name $package: $depends"
+done
+mkdir "$work/unpacked"
+dpkg-deb -x "$sysroot$deb" "$work/unpacked"
+for so in "$work/unpacked"/usr/lib/lv2/*/*.so; do
+    case ${so##*/} in vorna-ui.so) continue ;; esac
+    ! readelf -d "$so" | grep -E 'NEEDED.*\[lib(X11|xcb|cairo)' ||
+        fail "${so#"$work/unpacked"} of the package links X11 or Cairo"
 done
 
 # The package's autopkgtest (debian/tests/control), run by autopkgtest on this
@@ -175,6 +193,7 @@ if ! echo "$summary" | grep -q '^lilv  *PASS' || echo "$summary" | grep -v -q ' 
 fi
 version_line=$(in_root "vorna-sweep --version") || fail "the installed vorna-sweep does not run"
 [ "$version_line" = "vorna-sweep $version" ] || fail "the installed vorna-sweep --version says '$version_line', not 'vorna-sweep $version'"
+echo "check-debian: $(basename "$deb") depends on libx11-6 and libcairo2 for its UI module"
 echo "check-debian: $(basename "$deb") installs; its autopkgtest: $(grep -m 1 '^lilv: ' "$work/autopkgtest.log" || echo lilv PASS)"
 
 # The same source built for 64-bit Arm, as a packager cross-builds it: the cross

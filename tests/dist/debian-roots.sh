@@ -6,7 +6,10 @@
 # processor, built side by side with debootstrap from the Debian mirror this
 # machine's apt sources name, and kept in a cache outside the clone for the next
 # run. The newest system the archives promise to run on that is not this one.
-#   tests/dist/debian-roots.sh ARCH...   ARCH: a processor of cmake/processors.txt
+#   tests/dist/debian-roots.sh ARCH...         ARCH: a processor of cmake/processors.txt
+#   tests/dist/debian-roots.sh --x11 ARCH...   roots that also hold Xlib and Cairo
+#                                              (libx11-6, libcairo2), which the UI
+#                                              module needs, in bullseye-ARCH-x11
 # Prints each root's folder, one a line, in the order given.
 #   VORNA_ROOTS     the cache (default ${XDG_CACHE_HOME:-~/.cache}/vorna/roots)
 #   VORNA_MIRROR    a Debian mirror to use instead of the apt sources' one
@@ -22,9 +25,16 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 . "$root/scripts/dist-arch.sh"
 suite=bullseye
 # What a root holds beyond minbase: the C library's development files, so that
-# a host can be built against the root's glibc, and lilv, which hosts use. A
-# different recipe builds the roots again.
+# a host can be built against the root's glibc, and lilv, which hosts use; the
+# plain roots nothing of X11, so that the DSP modules show they run without it.
+# A different recipe builds the roots again.
 include=libc6-dev,liblilv-0-0
+flavour=""
+if [ "${1:-}" = --x11 ]; then
+    shift
+    include=$include,libx11-6,libcairo2
+    flavour=-x11
+fi
 recipe="$suite minbase +$include"
 cache=${VORNA_ROOTS:-${XDG_CACHE_HOME:-$HOME/.cache}/vorna/roots}
 
@@ -63,7 +73,7 @@ build() {
     mv "$dir.new" "$dir"
 }
 
-[ $# -gt 0 ] || fail "usage: debian-roots.sh ARCH..."
+[ $# -gt 0 ] || fail "usage: debian-roots.sh [--x11] ARCH..."
 command -v debootstrap >/dev/null || fail "no debootstrap; run 'scripts/install-deps --dist'"
 mkdir -p "$cache"
 cache=$(cd "$cache" && pwd)
@@ -72,7 +82,7 @@ pids="" dirs=""
 start=$(date +%s)
 for arch in "$@"; do
     dist_arch "$arch" || fail "unknown processor '$arch'"
-    dir=$cache/$suite-$dist_debian_arch
+    dir=$cache/$suite-$dist_debian_arch$flavour
     dirs="$dirs $dir"
     [ "$(cat "$dir/.vorna-root" 2>/dev/null)" != "$recipe" ] || continue
     if [ -z "$mirror" ]; then

@@ -9,7 +9,8 @@
 # names the package to install.
 #   check-cross-emulator.sh SOURCE_DIR BUILD_DIR
 # Skips (tests/support/skip.sh) without Debian's aarch64 cross compiler,
-# qemu-aarch64 or the arm64 lv2 development files: scripts/install-deps
+# qemu-aarch64 or the arm64 lv2, Xlib and Cairo development files (the UI
+# module is built too): scripts/install-deps
 # --cross arm64 installs them (make test does not: they need the arm64
 # architecture added to dpkg), as .ci/run does before make test.
 set -eu
@@ -26,6 +27,10 @@ fail() {
 needs aarch64-linux-gnu-g++ qemu-aarch64
 [ -f /usr/lib/aarch64-linux-gnu/pkgconfig/lv2.pc ] ||
     skip "the arm64 lv2 development files are missing (Debian package lv2-dev:arm64; scripts/install-deps --cross arm64 installs it)"
+for pc in x11:libx11-dev cairo:libcairo2-dev; do
+    [ -f "/usr/lib/aarch64-linux-gnu/pkgconfig/${pc%%:*}.pc" ] ||
+        skip "the arm64 ${pc%%:*} development files are missing (Debian package ${pc#*:}:arm64; scripts/install-deps --cross arm64 installs it)"
+done
 configure() {
     env -u CPPFLAGS -u CXXFLAGS -u LDFLAGS cmake -S "$src" -B "$1" -DCMAKE_BUILD_TYPE=Release \
         -DBUILD_TESTING=OFF -DVORNA_SWEEP_TOOL=OFF -DCMAKE_TOOLCHAIN_FILE="$src/cmake/aarch64-linux-gnu.cmake"

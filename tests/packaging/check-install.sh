@@ -7,7 +7,8 @@
 # into a home of the test's own and what it says of PATH, and make uninstall
 # and uninstall-user.
 # Each installed LV2 folder must hold the build folder's bundles file for file
-# and nothing else, and lilv must find the same plugins there as in the build,
+# and nothing else, the UI module in each bundle with a UI (when the build has
+# the UI: VORNA_UI), and lilv must find the same plugins there as in the build,
 # with the same presets.
 #   check-install.sh SOURCE_DIR BUILD_DIR
 set -eu
@@ -44,9 +45,18 @@ built_presets=$(presets "$tmp/built")
 echo "$built_presets" | grep -qx 'http://vorna-audio.org/lv2/vorna-phaser-stereo-ext Default' ||
     fail "lilv finds no Default preset of the phaser in $build: $built_presets"
 
-# same LV2_FOLDER HOW: the folder holds exactly the built bundles, and lilv
-# finds the same plugins and presets in it.
+# The bundles that carry the UI module, when the build has it.
+ui_bundles=""
+if grep -q '^VORNA_UI:BOOL=ON$' "$build/CMakeCache.txt"; then
+    ui_bundles="vorna-phaser.lv2 vorna-sweep.lv2 vorna-phaser-stereo-ext-ui.lv2"
+fi
+
+# same LV2_FOLDER HOW: the folder holds exactly the built bundles, the UI
+# module among them, and lilv finds the same plugins and presets in it.
 same() {
+    for bundle in $ui_bundles; do
+        [ -f "$1/$bundle/vorna-ui.so" ] || fail "$2 installs no vorna-ui.so into $bundle"
+    done
     installed=$(cd "$1" && find . -type f | sort)
     built=$(cd "$tmp/built" && find -L . -type f | sort)
     [ "$installed" = "$built" ] || fail "$2 installs:
@@ -133,4 +143,4 @@ $(cat "$tmp/user-no.log")"
         fail "make install-user into a ~/.local/bin on PATH speaks of PATH: $(cat "$tmp/user-yes.log")"
 fi
 echo "check-install: cmake --install, make install and install-user install $(echo "$plugins" | wc -l) plugins" \
-    "and their $(echo "$built_presets" | wc -l) presets"
+    "and their $(echo "$built_presets" | wc -l) presets${ui_bundles:+, the UI module in $ui_bundles}"
