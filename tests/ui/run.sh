@@ -1,0 +1,41 @@
+#!/bin/sh
+# SPDX-FileCopyrightText: 2026 Oren Valdis
+# SPDX-License-Identifier: ISC
+
+# Runs one of this folder's Python checks in an X server of its own: Xvfb on
+# a display number it picks itself (-displayfd), so that tests running side
+# by side never share one, stopped by its PID when the check ends.
+#   run.sh SOURCE_DIR CHECK.py ARG...
+set -eu
+src=$1
+check=$2
+shift 2
+
+# shellcheck source=tests/support/skip.sh
+. "$src/tests/support/skip.sh"
+needs Xvfb
+needs_python PIL
+case $check in
+    check-leaks.py) needs valgrind ;;
+    check-jalv.py) needs jalv.gtk3 jackd jack_wait ;;
+esac
+
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/vorna-ui-test.XXXXXX")
+xvfb=""
+trap '[ -z "$xvfb" ] || { kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; }; rm -rf "$tmp"' EXIT
+trap 'exit 1' INT TERM HUP
+# 24-bit colour, so that the screenshots hold what the UIs drew; no TCP.
+Xvfb -displayfd 5 -screen 0 1600x1200x24 -nolisten tcp 5>"$tmp/display" 2>"$tmp/xvfb.log" &
+xvfb=$!
+tries=0
+while ! [ -s "$tmp/display" ]; do
+    tries=$((tries + 1))
+    if [ "$tries" -gt 100 ] || ! kill -0 "$xvfb" 2>/dev/null; then
+        sed 's/^/    /' "$tmp/xvfb.log" >&2
+        skip "Xvfb did not start within 10 s (its log above)"
+    fi
+    sleep 0.1
+done
+DISPLAY=:$(cat "$tmp/display")
+export DISPLAY
+"$python" "$src/tests/ui/$check" "$src" "$tmp" "$@"
