@@ -6,6 +6,8 @@
 // commands against it, with real pointer events (XTest) where a user would
 // click. Everything it sees comes out as one line per event, for a shell or
 // Python test to compare:
+//   plugin NAME        the plugin's name, first
+//   ui URI             the UI was instantiated
 //   request W H        the UI asked for this size (ui:resize)
 //   touch PORT 1|0     the UI's ui:touch call
 //   write PORT VALUE   the UI's write_function call (float ports)
@@ -23,6 +25,8 @@
 //   scale S            the UI instantiated again at scale factor S
 //   show | hide        through ui:showInterface
 //   reopen N           the UI cleaned up and instantiated again, N times
+//   defaults           port_event of each control input's default, as hosts
+//                      send them when they open a UI
 //   size | windows | echo TEXT
 // Options: --scale S, --rate R, --bare (offer no optional feature: no parent,
 // no resize, no touch, no options, no URID map), --ui URI (one UI of several).
@@ -125,6 +129,7 @@ private:
     Window window_ = 0;
     int width_ = 64, height_ = 64;
     std::vector<std::string> commands_;
+    std::vector<std::pair<uint32_t, float>> defaults_;
     LV2_URID_Map map_{};
     LV2_URID_Unmap unmap_{};
     LV2UI_Resize resize_{};
@@ -204,6 +209,22 @@ void Host::findUi(const std::string& pluginUri, const std::string& uiUri)
     lilv_node_free(uri);
     if (plugin == nullptr)
         die("no plugin " + pluginUri + " on LV2_PATH");
+    LilvNode* name = lilv_plugin_get_name(plugin);
+    std::cout << "plugin " << (name != nullptr ? lilv_node_as_string(name) : "") << std::endl;
+    lilv_node_free(name);
+    LilvNode* control = lilv_new_uri(world_, LV2_CORE__ControlPort);
+    LilvNode* input = lilv_new_uri(world_, LV2_CORE__InputPort);
+    for (uint32_t i = 0; i < lilv_plugin_get_num_ports(plugin); ++i) {
+        const LilvPort* port = lilv_plugin_get_port_by_index(plugin, i);
+        LilvNode* value = nullptr;
+        if (lilv_port_is_a(plugin, port, control) && lilv_port_is_a(plugin, port, input))
+            lilv_port_get_range(plugin, port, &value, nullptr, nullptr);
+        if (value != nullptr)
+            defaults_.emplace_back(i, lilv_node_as_float(value));
+        lilv_node_free(value);
+    }
+    lilv_node_free(control);
+    lilv_node_free(input);
     LilvUIs* uis = lilv_plugin_get_uis(plugin);
     LilvNode* x11 = lilv_new_uri(world_, LV2_UI__X11UI);
     LILV_FOREACH(uis, i, uis)
@@ -419,6 +440,10 @@ void Host::command(const std::string& line)
         const auto value = static_cast<float>(number("value"));
         if (descriptor_->port_event != nullptr)
             descriptor_->port_event(handle_, port, sizeof value, 0, &value);
+    } else if (name == "defaults") {
+        for (auto [port, value] : defaults_)
+            if (descriptor_->port_event != nullptr)
+                descriptor_->port_event(handle_, port, sizeof value, 0, &value);
     } else if (name == "idle") {
         idle(static_cast<int>(number("rounds")));
     } else if (name == "shot") {

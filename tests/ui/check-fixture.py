@@ -28,7 +28,7 @@ def host(commands, options=()):
 # events change what the screenshot shows.
 lines = host(["port 0 0.75", "shot " + shot("orange"), "port 0 0.25", "shot " + shot("green"),
               "port 0 0", "shot " + shot("plain"), "size"])
-check(lines[:2] == ["request 120 80", "ui " + FIXTURE + "#ui"], "the UI's size request first: %s" % lines[:2])
+check(lines[1:3] == ["request 120 80", "ui " + FIXTURE + "#ui"], "the UI's size request first: %s" % lines[1:3])
 check("size 120 80" in lines, "the UI's window is 120 x 80: %s" % lines)
 for name, middle in (("orange", ORANGE), ("green", GREEN), ("plain", BLUE)):
     check(pixel(shot(name), 3, 3) == BLUE, "%s: the corner is the UI's blue: %s" % (name, pixel(shot(name), 3, 3)))
@@ -38,7 +38,7 @@ compare("fixture", shot("orange"))
 # At scale 2 the picture is twice the size, and sharp: the square's edge
 # falls between two pixels, with nothing blurred across it.
 lines = host(["port 0 0.25", "shot " + shot("scale2"), "scale 1", "size"], ["--scale", "2"])
-check(lines[0] == "request 240 160", "at scale 2 the UI asks for 240 x 160: %s" % lines[0])
+check(lines[1] == "request 240 160", "at scale 2 the UI asks for 240 x 160: %s" % lines[1])
 check("request 120 80" in lines and lines[-1] == "size 120 80", "scale 1 again asks for 120 x 80: %s" % lines)
 picture = shot("scale2")
 check(pixel(picture, 120 - 20, 80) == GREEN and pixel(picture, 120 - 21, 80) == BLUE,

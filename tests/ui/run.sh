@@ -5,7 +5,7 @@
 # Runs one of this folder's Python checks in an X server of its own: Xvfb on
 # a display number it picks itself (-displayfd), so that tests running side
 # by side never share one, stopped by its PID when the check ends.
-#   run.sh SOURCE_DIR CHECK.py ARG...
+#   run.sh SOURCE_DIR CHECK.py|CHECK.sh ARG...
 set -eu
 src=$1
 check=$2
@@ -17,7 +17,7 @@ needs Xvfb
 needs_python PIL
 case $check in
     check-leaks.py) needs valgrind ;;
-    check-jalv.py) needs jalv.gtk3 jackd jack_wait ;;
+    check-jalv.sh) needs jalv.gtk3 jackd jack_wait ;;
 esac
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/vorna-ui-test.XXXXXX")
@@ -38,4 +38,7 @@ while ! [ -s "$tmp/display" ]; do
 done
 DISPLAY=:$(cat "$tmp/display")
 export DISPLAY
-"$python" "$src/tests/ui/$check" "$src" "$tmp" "$@"
+case $check in
+    *.sh) python=$python sh "$src/tests/ui/$check" "$src" "$tmp" "$@" ;;
+    *) "$python" "$src/tests/ui/$check" "$src" "$tmp" "$@" ;;
+esac
