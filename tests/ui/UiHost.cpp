@@ -21,12 +21,16 @@
 //   click X Y | dclick X Y | drag X Y DY | shift-drag X Y DY | scroll X Y N
 //                      pointer events at (X, Y) in the host window's pixels;
 //                      scroll N > 0 turns the wheel up (button 4), < 0 down
+//   press X Y | move X Y | release
+//                      a drag in parts, to look at the UI in the middle of it
 //   resize W H         the host window and, through its ui:resize, the UI
 //   scale S            the UI instantiated again at scale factor S
 //   show | hide        through ui:showInterface
 //   reopen N           the UI cleaned up and instantiated again, N times
 //   defaults           port_event of each control input's default, as hosts
 //                      send them when they open a UI
+//   ports              a line `port INDEX SYMBOL DEFAULT MINIMUM MAXIMUM` for each
+//                      control input
 //   size | windows | echo TEXT
 // Options: --scale S, --rate R, --bare (offer no optional feature: no parent,
 // no resize, no touch, no options, no URID map), --ui URI (one UI of several).
@@ -130,6 +134,7 @@ private:
     int width_ = 64, height_ = 64;
     std::vector<std::string> commands_;
     std::vector<std::pair<uint32_t, float>> defaults_;
+    std::vector<std::string> portLines_;
     LV2_URID_Map map_{};
     LV2_URID_Unmap unmap_{};
     LV2UI_Resize resize_{};
@@ -216,12 +221,21 @@ void Host::findUi(const std::string& pluginUri, const std::string& uiUri)
     LilvNode* input = lilv_new_uri(world_, LV2_CORE__InputPort);
     for (uint32_t i = 0; i < lilv_plugin_get_num_ports(plugin); ++i) {
         const LilvPort* port = lilv_plugin_get_port_by_index(plugin, i);
-        LilvNode* value = nullptr;
+        LilvNode *value = nullptr, *minimum = nullptr, *maximum = nullptr;
         if (lilv_port_is_a(plugin, port, control) && lilv_port_is_a(plugin, port, input))
-            lilv_port_get_range(plugin, port, &value, nullptr, nullptr);
-        if (value != nullptr)
+            lilv_port_get_range(plugin, port, &value, &minimum, &maximum);
+        if (value != nullptr) {
             defaults_.emplace_back(i, lilv_node_as_float(value));
+            std::ostringstream line;
+            line << "port " << i << ' ' << lilv_node_as_string(lilv_port_get_symbol(plugin, port))
+                 << ' ' << lilv_node_as_float(value) << ' '
+                 << (minimum != nullptr ? lilv_node_as_float(minimum) : 0.0f) << ' '
+                 << (maximum != nullptr ? lilv_node_as_float(maximum) : 1.0f);
+            portLines_.push_back(line.str());
+        }
         lilv_node_free(value);
+        lilv_node_free(minimum);
+        lilv_node_free(maximum);
     }
     lilv_node_free(control);
     lilv_node_free(input);
@@ -444,6 +458,17 @@ void Host::command(const std::string& line)
         for (auto [port, value] : defaults_)
             if (descriptor_->port_event != nullptr)
                 descriptor_->port_event(handle_, port, sizeof value, 0, &value);
+    } else if (name == "ports") {
+        for (const auto& portLine : portLines_)
+            std::cout << portLine << std::endl;
+    } else if (name == "press" || name == "move") {
+        const int x = static_cast<int>(number("x")), y = static_cast<int>(number("y"));
+        pointerTo(x, y);
+        if (name == "press")
+            button(1, true);
+    } else if (name == "release") {
+        button(1, false);
+        idle(5);
     } else if (name == "idle") {
         idle(static_cast<int>(number("rounds")));
     } else if (name == "shot") {
