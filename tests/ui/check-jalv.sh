@@ -23,10 +23,9 @@ shift 4
 
 # shellcheck source=tests/jack/jalv-under-jack.sh
 . "$src/tests/jack/jalv-under-jack.sh"
-needs jalv.gtk3
 rate=48000
 period=256
-jack_test_setup
+jack_test_setup jalv.gtk3
 start_server || skip "JACK cannot start here: jackd -d dummy did not come up within 10 s (its log above)"
 export JACK_DEFAULT_SERVER="$server"
 # GTK's accessibility bus is no part of this.

@@ -13,12 +13,12 @@ shift 2
 
 # shellcheck source=tests/support/skip.sh
 . "$src/tests/support/skip.sh"
-needs Xvfb
-needs_python PIL
 case $check in
     check-leaks.py) needs valgrind ;;
     check-jalv.sh) needs jalv.gtk3 jackd jack_wait ;;
 esac
+needs Xvfb
+needs_python PIL
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/vorna-ui-test.XXXXXX")
 xvfb=""
