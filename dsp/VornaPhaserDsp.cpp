@@ -70,26 +70,6 @@ void fillSweepTable()
     }
 }
 
-// Filled once per process by the first init(); 0 empty, 1 being filled, 2 filled.
-// Not std::call_once, whose pthread_once in a module with the C++ runtime linked in
-// needs glibc 2.34.
-std::atomic<int> sweepTableState{0};
-
-void fillSweepTableOnce()
-{
-    if (sweepTableState.load(std::memory_order_acquire) == 2)
-        return;
-    int expected = 0;
-    if (sweepTableState.compare_exchange_strong(expected, 1, std::memory_order_acquire)) {
-        fillSweepTable();
-        sweepTableState.store(2, std::memory_order_release);
-        return;
-    }
-    // Another init() is filling it: microseconds.
-    while (sweepTableState.load(std::memory_order_acquire) != 2)
-        std::this_thread::yield();
-}
-
 int32_t truncateSaturating(float value)
 {
     if (std::isnan(value))
@@ -151,6 +131,26 @@ CallValues callValuesFor(const mydsp& d)
 namespace VornaPhaserDspDetail {
 
 alignas(64) float sweepPairs[128][2];
+
+// Filled once per process by the first init(); 0 empty, 1 being filled, 2 filled.
+// Not std::call_once, whose pthread_once in a module with the C++ runtime linked in
+// needs glibc 2.34.
+static std::atomic<int> sweepTableState{0};
+
+void fillSweepTableOnce() noexcept
+{
+    if (sweepTableState.load(std::memory_order_acquire) == 2)
+        return;
+    int expected = 0;
+    if (sweepTableState.compare_exchange_strong(expected, 1, std::memory_order_acquire)) {
+        fillSweepTable();
+        sweepTableState.store(2, std::memory_order_release);
+        return;
+    }
+    // Another init() is filling it: microseconds.
+    while (sweepTableState.load(std::memory_order_acquire) != 2)
+        std::this_thread::yield();
+}
 
 // In double and rounded once: x = k ln 2 + r with |r| <= ln 2 / 2, e^r from its
 // Taylor series to r^13 (a relative error near 1e-16), scaled by 2^k.

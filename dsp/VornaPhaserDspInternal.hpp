@@ -195,6 +195,11 @@ void processNeon(mydsp& dsp, const CallValues& values, const float* inLeft, cons
 // with it, so that an interpolation is one lookup and one multiply-add.
 extern float sweepPairs[128][2];
 
+// Fills sweepTable and sweepPairs the first time it is called in the process;
+// later calls, and calls racing with it, return once they are filled. Any
+// class but audio (the first call computes them); no allocation.
+void fillSweepTableOnce() noexcept;
+
 // Which kernel later init calls choose. Automatic is the product's only setting:
 // the widest kernel that this build has and this processor runs. The others let
 // tests and benchmarks measure each kernel; one that cannot run here gives the
