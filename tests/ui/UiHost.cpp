@@ -110,6 +110,7 @@ private:
     void button(unsigned which, bool down);
     void shot(const std::string& file);
     Window uiWindow() const { return reinterpret_cast<Window>(widget_); }
+    Window target() const;
 
     static void writeFunction(LV2UI_Controller, uint32_t port, uint32_t size, uint32_t format,
                               const void* buffer);
@@ -408,9 +409,33 @@ void Host::idle(int rounds)
     }
 }
 
+// Where the pointer's coordinates and the screenshots are taken: the host's
+// window, or without one the UI's own, which a UI that made its window on
+// `show` may not have handed over as its widget: then the one top-level
+// window that is mapped.
+Window Host::target() const
+{
+    if (window_ != 0)
+        return window_;
+    if (uiWindow() != 0)
+        return uiWindow();
+    Window root, parent, *children = nullptr, found = 0;
+    unsigned count = 0;
+    XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count);
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display_, children[i], &attributes) &&
+            attributes.map_state == IsViewable)
+            found = children[i];
+    }
+    if (children != nullptr)
+        XFree(children);
+    return found;
+}
+
 void Host::pointerTo(int x, int y)
 {
-    Window target = window_ != 0 ? window_ : uiWindow();
+    Window target = this->target();
     int rootX = x, rootY = y;
     Window child;
     if (target != 0)
@@ -430,7 +455,7 @@ void Host::button(unsigned which, bool down)
 
 void Host::shot(const std::string& file)
 {
-    Window target = window_ != 0 ? window_ : uiWindow();
+    Window target = this->target();
     if (target == 0)
         die("shot: no window to take");
     const std::string problem = vorna::test::writeWindowPng(display_, target, file);

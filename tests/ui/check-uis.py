@@ -24,7 +24,7 @@ import sys
 
 from PIL import Image
 
-from uihost import check, compare, events, fail, finish, pictures, run_host
+from uihost import check, compare, events, fail, finish, pictures, pixel, run_host
 
 SOURCE, TMP, HOST, LV2_PATH = sys.argv[1:5]
 ONLY = sys.argv[5:]
@@ -72,6 +72,9 @@ def host(ui, commands, options=()):
 
 def differing(first, second, shades=24):
     """How many pixels of two pictures differ by more than shades."""
+    if not check(os.path.isfile(first) and os.path.isfile(second), "no screenshot %s or %s was taken"
+                 % (os.path.basename(first), os.path.basename(second))):
+        return 0
     return pictures.pixels_apart(pictures.read(first), pictures.read(second), shades)
 
 
@@ -99,6 +102,8 @@ def writes_between_touches(got, port, what):
 def sharp_blocks(path):
     """How many 2 x 2 blocks of a picture are not of one colour: none, where
     a picture drawn at scale 1 was blown up to twice its size."""
+    if not check(os.path.isfile(path), "no screenshot %s was taken" % os.path.basename(path)):
+        return 0
     picture = pictures.read(path).convert("RGB")
     half = picture.resize((picture.width // 2, picture.height // 2), Image.NEAREST)
     doubled = half.resize(picture.size, Image.NEAREST)
@@ -186,7 +191,7 @@ for ui in UIS:
     lines = host(ui, ["defaults", "resize %d %d" % (width + 120, height + 80), "size",
                       "shot " + shot(name + "-resized")])
     check(lines[-1] == "size %d %d" % (width + 120, height + 80), "%s follows the host's resize: %s" % (name, lines))
-    corner = pictures.read(shot(name + "-resized")).getpixel((width + 110, height + 70))[:3]
+    corner = pixel(shot(name + "-resized"), width + 110, height + 70)
     check(corner != (0, 0, 0), "%s draws its whole window after the resize: %s at the corner" % (name, corner))
 
     # No optional feature at all: its own window, shown and hidden.

@@ -24,8 +24,9 @@ tmp=$(mktemp -d "${TMPDIR:-/tmp}/vorna-ui-test.XXXXXX")
 xvfb=""
 trap '[ -z "$xvfb" ] || { kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; }; rm -rf "$tmp"' EXIT
 trap 'exit 1' INT TERM HUP
-# 24-bit colour, so that the screenshots hold what the UIs drew; no TCP.
-Xvfb -displayfd 5 -screen 0 1600x1200x24 -nolisten tcp 5>"$tmp/display" 2>"$tmp/xvfb.log" &
+# 24-bit colour, so that the screenshots hold what the UIs drew, and room for
+# the largest UI at scale 2 (a window off the screen cannot be read); no TCP.
+Xvfb -displayfd 5 -screen 0 2048x2048x24 -nolisten tcp 5>"$tmp/display" 2>"$tmp/xvfb.log" &
 xvfb=$!
 tries=0
 while ! [ -s "$tmp/display" ]; do

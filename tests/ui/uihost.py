@@ -48,12 +48,16 @@ def events(lines, kinds=("touch", "write")):
 
 
 def pixel(path, x, y):
+    if not check(os.path.isfile(path), "no screenshot %s was taken" % os.path.basename(path)):
+        return None
     return pictures.read(path).getpixel((x, y))[:3]
 
 
 def compare(name, fresh):
     """The screenshot against tests/ui/pictures/NAME.png."""
     committed = os.path.join(PICTURES, name + ".png")
+    if not check(os.path.isfile(fresh), "%s: no screenshot was taken" % name):
+        return
     if os.environ.get("VORNA_UI_UPDATE"):
         shutil.copyfile(fresh, committed)
         print("updated tests/ui/pictures/%s.png" % name)
