@@ -55,7 +55,7 @@ for case in "$@"; do
     sleep 1
     "$grab" "$name" "$tmp/jalv.png" "$size" >"$tmp/grab.log" || fail "$plugin: jalv's window went away"
     at=$(sed -n 's/^inner [0-9x]* at //p' "$tmp/grab.log")
-    "$python" "$src/tests/ui/compare-inner.py" "$tmp/jalv.png" "${at%,*}" "${at#*,}" "$tmp/host.png" "$share" ||
+    "$python" -B "$src/tests/ui/compare-inner.py" "$tmp/jalv.png" "${at%,*}" "${at#*,}" "$tmp/host.png" "$share" ||
         { sed 's/^/    /' "$tmp/jalv.log"; fail "$plugin: jalv.gtk3 does not show our UI"; }
     cp "$tmp/jalv.png" "$xtmp/jalv-$(echo "$name" | tr -c 'A-Za-z0-9\n' -).png"
     kill "$jalv" 2>/dev/null || true

@@ -39,7 +39,8 @@ while ! [ -s "$tmp/display" ]; do
 done
 DISPLAY=:$(cat "$tmp/display")
 export DISPLAY
+# -B: the checks import their neighbours, and write no bytecode beside them.
 case $check in
     *.sh) python=$python sh "$src/tests/ui/$check" "$src" "$tmp" "$@" ;;
-    *) "$python" "$src/tests/ui/$check" "$src" "$tmp" "$@" ;;
+    *) "$python" -B "$src/tests/ui/$check" "$src" "$tmp" "$@" ;;
 esac
