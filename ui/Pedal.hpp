@@ -97,6 +97,7 @@ public:
     // range and values that are no number are ignored.
     void setPortValue(uint32_t port, float value);
     float portValue(uint32_t port) const;
+    const Layout& layout() const { return fLayout; }
 
     // The window's size at the host's scale.
     int scaledWidth() const;

@@ -64,7 +64,7 @@ constexpr long eventMask = ExposureMask | ButtonPressMask | ButtonReleaseMask | 
 
 int clampSize(int size)
 {
-    return std::clamp(size, 1, 8192);
+    return std::clamp(size, 1, 4096);
 }
 
 } // namespace
@@ -239,15 +239,17 @@ std::unique_ptr<Window> Window::create(Handler& handler, unsigned long parent, i
     // which is what keeps a redraw from flickering.
     attributes.background_pixmap = None;
     attributes.event_mask = eventMask;
+    bool failed;
     {
         ErrorTrap trap(display);
         state->window = XCreateWindow(display, state->parent, 0, 0, state->width, state->height, 0,
                                       CopyFromParent, InputOutput, CopyFromParent,
                                       CWBackPixmap | CWEventMask, &attributes);
-        if (trap.failed()) {
-            XCloseDisplay(display);
-            return nullptr;
-        }
+        failed = trap.failed();
+    }
+    if (failed) {
+        XCloseDisplay(display);
+        return nullptr;
     }
     if (!parent) {
         state->wmProtocols = XInternAtom(display, "WM_PROTOCOLS", False);

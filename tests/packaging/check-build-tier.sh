@@ -3,7 +3,9 @@
 # SPDX-License-Identifier: ISC
 
 # A plain make builds both bundles on a machine with only the build's own
-# packages: the compiler, CMake, pkg-config, lv2-dev and libsndfile. A fresh
+# packages: the compiler, CMake, pkg-config, lv2-dev, libsndfile, and X11 and
+# Cairo for the UIs (without them, configure fails and names them and
+# -DVORNA_UI=OFF). A fresh
 # build folder is configured as the Makefile's plain make does (BUILD_TESTING
 # off) with the test packages out of sight: CMake may not find GTest or Google
 # Benchmark, and pkg-config answers for lv2 and sndfile alone. Then it builds,
@@ -22,13 +24,15 @@ fail() {
     exit 1
 }
 
-# pkg-config that knows only the build's packages; what else is asked for is logged.
+# pkg-config that knows only the build's packages; what else is asked for is
+# logged. With VORNA_TIER_NO_UI set it knows neither X11 nor Cairo.
 real=$(command -v pkg-config) || fail "no pkg-config"
 cat >"$tmp/pkg-config" <<WRAPPER
 #!/bin/sh
 for arg; do
     case \$arg in
         -*) ;;
+        x11 | cairo) [ -z "\${VORNA_TIER_NO_UI:-}" ] || { echo "Package \$arg was not found" >&2; exit 1; } ;;
         lv2 | sndfile) ;;
         *) echo "\$arg" >>"$tmp/refused"; echo "Package \$arg was not found" >&2; exit 1 ;;
     esac
@@ -48,6 +52,17 @@ fi
 for word in libgtest-dev libbenchmark-dev liblilv-dev -DBUILD_TESTING=OFF; do
     grep -q -F -- "$word" "$tmp/default.log" || fail "configuring with no options and without the test packages does not name $word:
 $(cat "$tmp/default.log")"
+done
+# Without X11 and Cairo, configure stops at the UIs, naming their packages and
+# the option that leaves them out.
+# shellcheck disable=SC2086
+if VORNA_TIER_NO_UI=1 env -u CMAKE_BUILD_TYPE cmake -S "$src" -B "$tmp/no-ui" -DBUILD_TESTING=OFF \
+    $hidden >"$tmp/no-ui.log" 2>&1; then
+    fail "configuring without X11 and Cairo succeeds"
+fi
+for word in libx11-dev libcairo2-dev -DVORNA_UI=OFF; do
+    grep -q -F -- "$word" "$tmp/no-ui.log" || fail "configuring without X11 and Cairo does not name $word:
+$(cat "$tmp/no-ui.log")"
 done
 rm -f "$tmp/refused"
 # shellcheck disable=SC2086
