@@ -34,7 +34,7 @@
 //   size | windows | echo TEXT
 // Options: --scale S, --rate R, --bare (offer no optional feature: no parent,
 // no resize, no touch, no options, no URID map), --ui URI (one UI of several).
-//   vorna-test-ui-host [OPTIONS] PLUGIN_URI [-f FILE] [COMMAND...]
+//   vorna-test-x11-host [OPTIONS] PLUGIN_URI [-f FILE] [COMMAND...]
 // The plugins are found on LV2_PATH, as every lilv host finds them.
 
 #include <lilv/lilv.h>
@@ -66,7 +66,7 @@ namespace {
 
 [[noreturn]] void die(const std::string& what)
 {
-    std::fprintf(stderr, "vorna-test-ui-host: %s\n", what.c_str());
+    std::fprintf(stderr, "vorna-test-x11-host: %s\n", what.c_str());
     std::exit(2);
 }
 
@@ -167,7 +167,7 @@ Host::Host(int argc, char** argv)
             commands.push_back(arg);
     }
     if (pluginUri.empty())
-        die("usage: vorna-test-ui-host [--scale S] [--rate R] [--bare] [--ui URI] PLUGIN_URI [-f "
+        die("usage: vorna-test-x11-host [--scale S] [--rate R] [--bare] [--ui URI] PLUGIN_URI [-f "
             "FILE] [COMMAND...]");
     if (!script.empty()) {
         std::ifstream in(script);
@@ -283,7 +283,7 @@ void Host::openWindow()
         XCreateWindow(display_, DefaultRootWindow(display_), 0, 0, static_cast<unsigned>(width_),
                       static_cast<unsigned>(height_), 0, CopyFromParent, InputOutput,
                       CopyFromParent, CWBackPixel | CWEventMask, &attributes);
-    XStoreName(display_, window_, "vorna-test-ui-host");
+    XStoreName(display_, window_, "vorna-test-x11-host");
     // The UI creates its window inside this one on a connection of its own.
     XSync(display_, False);
 }
