@@ -65,7 +65,7 @@ endif
 TESTING ?=
 KEEP_TESTING = $(if $(TESTING),-DBUILD_TESTING=$(TESTING),$(if $(wildcard $(BUILD)/CMakeCache.txt),,-DBUILD_TESTING=OFF))
 
-.PHONY: all deps build test test-hardened demo modgui ui-pictures bench fuzz cross-test dist dist-bundles dist-test install install-user uninstall uninstall-user clean format
+.PHONY: all deps build test test-hardened demo modgui ui-pictures inline-display-pictures bench fuzz cross-test dist dist-bundles dist-test install install-user uninstall uninstall-user clean format
 
 all: build
 
@@ -129,6 +129,12 @@ modgui:
 ui-pictures:
 	$(call build_with,--host-tests,-DBUILD_TESTING=ON)
 	@scripts/ui-pictures $(BUILD)
+
+# Ardour's inline display's pictures, drawn through this build's modules, into
+# tests/display/pictures/, which display.pictures_are_current compares with.
+inline-display-pictures:
+	$(call build_with,--tests,-DBUILD_TESTING=ON)
+	@cmake --build $(BUILD) --target inline_display_pictures
 
 bench:
 	$(call build_with,--bench,-DBUILD_TESTING=ON)

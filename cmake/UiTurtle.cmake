@@ -43,6 +43,9 @@ function(vorna_ui_turtle)
     configure_file(${ui_dir}/manifest-ui.ttl.in ${arg_BUNDLE_DIR}/manifest-ui.part @ONLY)
     file(READ ${arg_BUNDLE_DIR}/manifest-ui.part ui_part)
     file(REMOVE ${arg_BUNDLE_DIR}/manifest-ui.part)
+    # The part's own licence header: the manifest has one already.
+    string(REGEX REPLACE "^# SPDX-FileCopyrightText:[^\n]*\n# SPDX-License-Identifier:[^\n]*\n\n" ""
+           ui_part "${ui_part}")
     file(CONFIGURE OUTPUT ${arg_BUNDLE_DIR}/manifest.ttl CONTENT "${manifest}\n${ui_part}" @ONLY)
     configure_file(${ui_dir}/vorna-ui.ttl.in ${arg_BUNDLE_DIR}/vorna-ui.ttl @ONLY)
 endfunction()

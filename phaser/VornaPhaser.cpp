@@ -12,7 +12,11 @@
 // The phaser's framework serves plugins whose ports are audio and controls
 // alone; this plugin has an atom input, so it is written against the LV2 C API,
 // as Vorna sweep is, and holds the phaser's instance as a host would.
+//
+// It draws Ardour's inline display: the response with the notches where the
+// left channel's sweep has them at the end of the block.
 
+#include "lv2/InlineDisplay.hpp"
 #include "lv2/Lv2Binding.hpp"
 #include "lv2/Lv2Ports.hpp"
 #include "sweep/Sweep.hpp"
@@ -23,6 +27,7 @@
 #include "lv2/options/options.h"
 #include "lv2/urid/urid.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -58,10 +63,29 @@ static_assert(Lv2Ports::audioInputCount == 3 && Lv2Ports::audioOutputCount == 2,
 constexpr uint32_t defaultBufferFrames = 4096;
 constexpr uint32_t maxBufferFrames = 16384;
 
+// The inline display's words: the six phaser controls as the ports hold
+// them, then the left channel's sweep position.
+using Display = InlineDisplay::Display<phaserControlCount + 1>;
+
+// Those words from the controls' ports (an unconnected one, or all with null,
+// as its default). Audio class, no allocation: bits copied, no arithmetic.
+Display::Words wordsOf(const float* const* controls, float position) noexcept
+{
+    static constexpr float defaults[phaserControlCount] = {1.0f, 1.0f, 75.0f, 500.0f, 50.0f, 0.0f};
+    Display::Words words;
+    for (uint32_t i = 0; i < phaserControlCount; ++i)
+        words[i] = InlineDisplay::bitsOf(
+            controls != nullptr && controls[i] != nullptr ? *controls[i] : defaults[i]);
+    words[phaserControlCount] = InlineDisplay::bitsOf(position);
+    return words;
+}
+
 struct VornaPhaser
 {
-    VornaPhaser(VornaSweep::Sweep s, float* b, uint32_t frames, LV2_Handle p) noexcept
-        : sweep(s), buffer(b), bufferFrames(frames), phaser(p)
+    VornaPhaser(VornaSweep::Sweep s, float* b, uint32_t frames, LV2_Handle p, double rate,
+                const LV2_Feature* const* features) noexcept
+        : sweep(s), buffer(b), bufferFrames(frames), phaser(p), sampleRate(rate),
+          display(rate, features, wordsOf(nullptr, 0.0f))
     {
     }
 
@@ -75,6 +99,10 @@ struct VornaPhaser
     float* outL = nullptr;
     float* outR = nullptr;
     float* position = nullptr;
+    const float* phaserControls[phaserControlCount] = {};
+
+    const double sampleRate;
+    Display display;
 };
 
 const LV2_Descriptor& phaser()
@@ -126,7 +154,7 @@ LV2_Handle instantiate(const LV2_Descriptor*, double sampleRate, const char* bun
     }
     auto* const self = new (std::nothrow) VornaPhaser(
         VornaSweep::Sweep(sampleRate, urids, VornaSweep::sequenceCapacity(options, urids)), buffer,
-        frames, inner);
+        frames, inner, sampleRate, features);
     if (self == nullptr) {
         phaser().cleanup(inner);
         delete[] buffer;
@@ -136,8 +164,9 @@ LV2_Handle instantiate(const LV2_Descriptor*, double sampleRate, const char* bun
 
 // Audio class, no allocation. Apart from connectPort, which then needs no stack
 // frame for the audio ports that hosts connect at every block.
-[[gnu::noinline]] void connectPhaserControl(const VornaPhaser& self, uint32_t port, void* data)
+[[gnu::noinline]] void connectPhaserControl(VornaPhaser& self, uint32_t port, void* data)
 {
+    self.phaserControls[port - portFirstPhaserControl] = static_cast<const float*>(data);
     phaser().connect_port(self.phaser, port, data);
 }
 
@@ -196,6 +225,13 @@ void runPhaser(void* instance, uint32_t from, uint32_t count)
         *self->position = self->buffer[count - 1];
 }
 
+// Audio class, no allocation: the controls' bits as they are (render makes
+// sense of them), an unconnected one as its default.
+void publishDisplay(VornaPhaser& self, uint32_t frames)
+{
+    self.display.afterBlock(wordsOf(self.phaserControls, self.sweep.now().position), frames);
+}
+
 // Audio class, no allocation.
 void run(LV2_Handle instance, uint32_t frames)
 {
@@ -205,9 +241,11 @@ void run(LV2_Handle instance, uint32_t frames)
         // transport, and the phaser's controls.
         self->sweep.run(0, nullptr);
         phaser().run(self->phaser, 0);
+        publishDisplay(*self, 0);
         return;
     }
     self->sweep.run(frames, self->buffer, self->bufferFrames, runPhaser, self);
+    publishDisplay(*self, frames);
 }
 
 // Instantiation class, no allocation.
@@ -242,11 +280,38 @@ uint32_t optionsSet(LV2_Handle instance, const LV2_Options_Option* options)
 }
 const LV2_Options_Interface optionsInterface = {optionsGet, optionsSet};
 
+// The inline display's render, on the host's GUI thread. Allocates when the
+// size changes.
+InlineDisplay::Surface* render(LV2_Handle instance, uint32_t w, uint32_t maxH)
+{
+    auto* const self = static_cast<VornaPhaser*>(instance);
+    const double rate = self->sampleRate;
+    return self->display.render(
+        w, maxH, 9.0 / 16.0, [rate](VornaDisplay::Canvas& canvas, const Display::Words& words) {
+            using InlineDisplay::floatOf;
+            VornaDisplay::PhaserView view;
+            // The host's switch is Enabled: on at 1.
+            const float enabled = floatOf(words[0]);
+            view.settings.bypass = std::isfinite(enabled) && enabled < 0.5f ? 1.0f : 0.0f;
+            view.settings.color = floatOf(words[1]);
+            view.settings.feedbackDepth = floatOf(words[2]);
+            view.settings.feedbackHpfCutoff = floatOf(words[3]);
+            view.settings.mix = floatOf(words[4]);
+            view.settings.stereoPhase = floatOf(words[5]);
+            view.position = floatOf(words[phaserControlCount]);
+            view.sampleRate = rate;
+            VornaDisplay::drawPhaser(canvas, view);
+        });
+}
+const InlineDisplay::Interface inlineDisplay = {render};
+
 // Discovery class, no allocation.
 const void* extensionData(const char* uri)
 {
     if (uri != nullptr && std::strcmp(uri, LV2_OPTIONS__interface) == 0)
         return &optionsInterface;
+    if (uri != nullptr && std::strcmp(uri, InlineDisplay::interfaceUri) == 0)
+        return &inlineDisplay;
     return nullptr;
 }
 

@@ -279,6 +279,19 @@ void Sweep::render(float* out, uint32_t count) noexcept
     }
     renderShape(fShape, fPhaseCycles, origin, cyclesPerFrame, start, out, count);
     placeInTravel(fShape, fTravel, out, count);
+    // The last frame for what reads the sweep beside its output; computed
+    // alone when no output holds it, the same sample as a run into one.
+    const uint64_t last = start + (count - 1);
+    fNow.position = out != nullptr ? out[count - 1] : 0.0f;
+    if (out == nullptr) {
+        renderShape(fShape, fPhaseCycles, origin, cyclesPerFrame, last, &fNow.position, 1);
+        placeInTravel(fShape, fTravel, &fNow.position, 1);
+    }
+    const double cycle = fPhaseCycles + (origin + double(last) * cyclesPerFrame);
+    fNow.cycle = std::isfinite(cycle) ? float(cycle - std::floor(cycle)) : 0.0f;
+    fNow.shape = fShape;
+    fNow.travelLow = float(fTravel.low);
+    fNow.travelHigh = float(fTravel.high);
     fTransport.frames += count;
     fFree.frames += count;
 }

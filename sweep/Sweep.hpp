@@ -136,6 +136,21 @@ public:
     void run(uint32_t frames, float* buffer, uint32_t capacity, Consume consume,
              void* context) noexcept;
 
+    // The block's last frame, as far as the sweep has run: the sample it
+    // wrote there (or would have, where it only counted), where in its cycle
+    // that frame lies (0..1), and the shape and travel it was drawn with.
+    // Floats, made under the sweep's floating-point scope, so a reader copies
+    // them without arithmetic that could trap.
+    struct Now
+    {
+        float position = 0.0f;
+        float cycle = 0.0f;
+        Shape shape = Shape::RampUp;
+        float travelLow = 0.0f, travelHigh = 1.0f;
+    };
+    // Audio class, no allocation.
+    const Now& now() const noexcept { return fNow; }
+
 private:
     void readControls() noexcept;
     double rateControl() const noexcept;
@@ -166,6 +181,8 @@ private:
     double fBeatsPerCycle = defaultBeats;
     double fPhaseCycles = 0.0;
     Travel fTravel;
+
+    Now fNow;
 };
 
 } // namespace VornaSweep

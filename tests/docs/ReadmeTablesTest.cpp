@@ -308,4 +308,53 @@ TEST_F(ReadmeTables, SweepCvPresetsAreTheSweepsButTheOneTheReadmeNames)
     EXPECT_EQ(cvPreset.at("beats"), number(trim(beats)));
 }
 
+// docs/vorna-sweep.md's table of the sweeps' ports against both plugins, as
+// lilv reads them: every port of each in the table, at its index, under its
+// symbol and name (port 1 a row per plugin), its default where the table gives
+// one, outputs said to be; and no row that neither plugin has.
+TEST_F(ReadmeTables, VornaSweepsPortTableIsTheirPorts)
+{
+    const std::vector<Row> rows = Pages::table("docs/vorna-sweep.md", "The plugins", "Index");
+    ASSERT_GT(rows.size(), 1u) << "docs/vorna-sweep.md has no table of ports";
+    const auto unquoted = [](std::string text) {
+        if (text.size() >= 2 && text.front() == '`' && text.back() == '`')
+            text = text.substr(1, text.size() - 2);
+        return text;
+    };
+    std::vector<bool> found(rows.size(), false);
+    for (const char* const pluginUri : {sweepUri, sweepCvUri}) {
+        SCOPED_TRACE(pluginUri);
+        const LilvPlugin* const plugin = find(pluginUri);
+        ASSERT_NE(plugin, nullptr);
+        const uint32_t n = lilv_plugin_get_num_ports(plugin);
+        std::vector<float> min(n), max(n), def(n);
+        lilv_plugin_get_port_ranges_float(plugin, min.data(), max.data(), def.data());
+        for (uint32_t i = 0; i < n; ++i) {
+            const LilvPort* const port = lilv_plugin_get_port_by_index(plugin, i);
+            const std::string symbol = lilv_node_as_string(lilv_port_get_symbol(plugin, port));
+            LilvNode* const nameNode = lilv_port_get_name(plugin, port);
+            const std::string name = lilv_node_as_string(nameNode);
+            lilv_node_free(nameNode);
+            size_t at = 1;
+            while (at < rows.size() && !(rows[at].size() >= 6 && rows[at][0] == std::to_string(i) &&
+                                         unquoted(rows[at][1]) == symbol))
+                ++at;
+            ASSERT_LT(at, rows.size()) << "no row for port " << i << " " << symbol;
+            const Row& row = rows[at];
+            found[at] = true;
+            EXPECT_EQ(row[2], name) << symbol;
+            const bool output = lilv_port_is_a(plugin, port, uri(LV2_CORE__OutputPort));
+            const bool control = lilv_port_is_a(plugin, port, uri(LV2_CORE__ControlPort));
+            if (output && control) {
+                EXPECT_EQ(row[3].rfind("output", 0), 0u) << symbol << ": " << row[3];
+            }
+            if (!row[4].empty()) {
+                EXPECT_EQ(number(row[4]), def[i]) << symbol;
+            }
+        }
+    }
+    for (size_t at = 1; at < rows.size(); ++at)
+        EXPECT_TRUE(found[at]) << "a row for no port: " << rows[at][0] << " " << rows[at][1];
+}
+
 } // namespace

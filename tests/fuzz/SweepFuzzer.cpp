@@ -22,6 +22,10 @@
 // unconnected. Opcodes 0 to 7 mean the same in both, so Vorna sweep's seeds
 // are seeds of Vorna phaser's too. Its outputs are checked as the phaser's
 // fuzzer checks them (Lv2Fuzzer.cpp), and its position as the sweep's output.
+//
+// Both: after each block the inline display renders at a size that follows
+// from the block's length, and Vorna sweep's position output must be its last
+// output sample.
 
 #include "tests/support/PhaserPorts.hpp"
 #include "tests/support/Signals.hpp"
@@ -59,11 +63,11 @@ namespace {
 constexpr bool vornaPhaser = true;
 // Past the longest sweep buffer Vorna phaser keeps (16384 frames).
 constexpr uint32_t maxFrames = 20000;
-constexpr uint32_t timePort = 2, outPort = 3, firstControl = 11;
+constexpr uint32_t timePort = 2, outPort = 3, firstControl = 11, positionPort = 18;
 #else
 constexpr bool vornaPhaser = false;
 constexpr uint32_t maxFrames = 4096;
-constexpr uint32_t timePort = 0, outPort = 1, firstControl = 2;
+constexpr uint32_t timePort = 0, outPort = 1, firstControl = 2, positionPort = 9;
 #endif
 constexpr uint32_t maxBody = 8192;
 constexpr uint32_t controlCount = 7; // shape sync beats rate phase centre depth
@@ -71,7 +75,7 @@ constexpr uint32_t controlCount = 7; // shape sync beats rate phase centre depth
 // Vorna phaser's own ports, and what its outputs are held to while the host
 // keeps to what is declared: the phaser's part at most 4096, plus the dry part
 // at most the input's peak, twice for rounding (as Lv2Fuzzer.cpp has it).
-constexpr uint32_t inLeftPort = 0, outRightPort = 4, firstPhaserControl = 5, positionPort = 18;
+constexpr uint32_t inLeftPort = 0, outRightPort = 4, firstPhaserControl = 5;
 constexpr float maxWetOutput = 4096.0f;
 constexpr float maxCheckedInput = 1.8446744e19f; // 2^64
 constexpr double minCheckedRate = 8000.0, maxCheckedRate = 192000.0;
@@ -366,6 +370,42 @@ void vornaCall(Reader& in, Host& h)
     }
 }
 
+// Ardour's inline display after each block, at a size that follows from the
+// block's (no input byte read, so every seed keeps its meaning): a surface
+// within the sizes asked for, every byte of it readable.
+void renderDisplay(Host& h, uint32_t frames)
+{
+    struct Surface
+    {
+        unsigned char* data;
+        int width, height, stride;
+    };
+    struct Interface
+    {
+        Surface* (*render)(LV2_Handle, uint32_t, uint32_t);
+    };
+    const auto* const display = static_cast<const Interface*>(
+        h.desc->extension_data("http://harrisonconsoles.com/lv2/inlinedisplay#interface"));
+    if (display == nullptr)
+        std::abort();
+    const uint32_t w = frames % 301, maxH = (frames * 7u) % 211;
+    const Surface* const s = display->render(h.handle, w, maxH);
+    if (s == nullptr)
+        return;
+    if (s->width < 1 || uint32_t(s->width) > w || s->height < 1 || uint32_t(s->height) > maxH ||
+        s->stride < 4 * s->width || s->data == nullptr) {
+        fprintf(stderr, "surface %d x %d, stride %d for %u x %u\n", s->width, s->height, s->stride,
+                w, maxH);
+        std::abort();
+    }
+    unsigned sum = 0;
+    for (int y = 0; y < s->height; ++y)
+        for (int x = 0; x < 4 * s->width; ++x)
+            sum += s->data[size_t(y) * size_t(s->stride) + size_t(x)];
+    VALGRIND_CHECK_MEM_IS_DEFINED(s->data, size_t(s->stride) * size_t(s->height));
+    (void)sum;
+}
+
 // Copies the pending events into the time port's buffer under a fuzzed header,
 // runs one block and checks what every host may count on: both outputs in 0..1.
 void run(Reader& in, Host& h)
@@ -427,6 +467,11 @@ void run(Reader& in, Host& h)
             fprintf(stderr, "frame %u output %g frames %u\n", i, h.out[i], frames);
             std::abort();
         }
+    if (!vornaPhaser && frames != 0 && h.position != h.out[frames - 1]) {
+        fprintf(stderr, "position %g, the last output %g\n", h.position, h.out[frames - 1]);
+        std::abort();
+    }
+    renderDisplay(h, frames);
     h.desc->connect_port(h.handle, timePort, nullptr);
     std::free(allocation);
     h.bodySize = 0;
@@ -437,12 +482,12 @@ void connectAll(Host& h)
     h.desc->connect_port(h.handle, outPort, h.out);
     for (uint32_t i = 0; i < controlCount; ++i)
         h.desc->connect_port(h.handle, firstControl + i, &h.controls[i]);
+    h.desc->connect_port(h.handle, positionPort, &h.position);
     if (!vornaPhaser)
         return;
     h.desc->connect_port(h.handle, outRightPort, h.outRight);
     for (uint32_t i = 0; i < PhaserPorts::controlCount; ++i)
         h.desc->connect_port(h.handle, firstPhaserControl + i, &h.phaserControls[i]);
-    h.desc->connect_port(h.handle, positionPort, &h.position);
 }
 
 // One operation; false at the end of the input.

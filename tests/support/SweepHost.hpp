@@ -44,6 +44,7 @@ enum Port : uint32_t
     phase = 6,
     centre = 7,
     depth = 8,
+    position = 9, // control output: the block's last output sample
 };
 
 // The module's plugins by descriptor index, and Vorna phaser, from its own
@@ -77,6 +78,7 @@ constexpr uint32_t portIndex(Plugin plugin, uint32_t port)
     return plugin != vornaPhaser ? port
            : port == timeIn      ? uint32_t(VornaPhaserPort::time)
            : port == out         ? uint32_t(VornaPhaserPort::outLeft)
+           : port == position    ? uint32_t(VornaPhaserPort::position)
                                  : port - shape + VornaPhaserPort::firstSweepControl;
 }
 
@@ -215,9 +217,10 @@ public:
     // told to the plugin through buf-size:sequenceSize when tell is set. Vorna
     // phaser is always told maxFrames as its nominal and maximum block length
     // (the phaser inside wants the options feature), its inputs get noise, its
-    // phaser controls the host defaults (the effect on).
+    // phaser controls the host defaults (the effect on). `extra`: one more
+    // feature to offer, when not null.
     Instance(double sampleRate, uint32_t maxFrames, uint32_t sequenceCapacity = 4096,
-             bool tell = true, Plugin plugin = audioPlugin)
+             bool tell = true, Plugin plugin = audioPlugin, const LV2_Feature* extra = nullptr)
         : fDescriptor(descriptor(plugin)), fPlugin(plugin), fSampleRate(sampleRate),
           fOut(maxFrames), fSequence((sequenceCapacity + 7) / 8)
     {
@@ -235,8 +238,10 @@ public:
                                  sizeof(int32_t),      atomInt, &fBlockLength};
         fOptions[n] = {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr};
         const LV2_Feature options{LV2_OPTIONS__options, fOptions};
-        const auto features = n != 0 ? TestHost::features({fMap.feature(), &options})
-                                     : TestHost::features({fMap.feature()});
+        auto features = n != 0 ? TestHost::features({fMap.feature(), &options})
+                               : TestHost::features({fMap.feature()});
+        if (extra != nullptr)
+            features.insert(features.end() - 1, extra);
         if (plugin == vornaPhaser) {
             // At half scale the noise is exact in any rounding mode: a host
             // that rounds otherwise feeds the same samples.
@@ -268,6 +273,7 @@ public:
         connect(out, fOut.data());
         for (uint32_t p = shape; p <= depth; ++p)
             connect(p, &fControls[p - shape]);
+        connect(Port::position, &fPosition);
         if (fPlugin != vornaPhaser)
             return;
         connectOwn(VornaPhaserPort::inLeft, fIn[0].data());
@@ -275,7 +281,6 @@ public:
         connectOwn(VornaPhaserPort::outRight, fOutRight.data());
         for (uint32_t i = 0; i < PhaserPorts::controlCount; ++i)
             connectOwn(VornaPhaserPort::firstPhaserControl + i, &fPhaserControls[i]);
-        connectOwn(VornaPhaserPort::position, &fPosition);
     }
     // One of the sweep's ports, wherever the plugin has it.
     void connect(uint32_t port, void* where) { connectOwn(portIndex(fPlugin, port), where); }

@@ -141,6 +141,7 @@ void SweepLilv::checkPorts(const LilvPlugin* plugin, bool cv)
                          {"phase", LV2_CORE__ControlPort, true, 0, 0, 360},
                          {"centre", LV2_CORE__ControlPort, true, 50, 0, 100},
                          {"depth", LV2_CORE__ControlPort, true, 100, 0, 100},
+                         {"position", LV2_CORE__ControlPort, false, 0, 0, 1},
                      });
 
     // Hosts find the transport input by what it supports.
@@ -149,9 +150,9 @@ void SweepLilv::checkPorts(const LilvPlugin* plugin, bool cv)
     EXPECT_TRUE(lilv_port_has_property(plugin, time, uri(LV2_CORE__connectionOptional)));
     EXPECT_TRUE(lilv_port_has_property(plugin, lilv_plugin_get_port_by_index(plugin, 5),
                                        uri(LV2_PORT_PROPS__logarithmic)));
-    // Centre and Depth came in 6.0: LV2 lets a plugin gain ports under the same
-    // URI only when they are connection-optional.
-    for (const uint32_t added : {7u, 8u})
+    // Centre and Depth came in 6.0, the position output after them: LV2 lets a
+    // plugin gain ports under the same URI only when they are connection-optional.
+    for (const uint32_t added : {7u, 8u, 9u})
         EXPECT_TRUE(lilv_port_has_property(plugin, lilv_plugin_get_port_by_index(plugin, added),
                                            uri(LV2_CORE__connectionOptional)))
             << added;

@@ -216,6 +216,59 @@ TEST(SweepPlugin, EveryShapeAndPhaseOffsetMatchesVornaSweep)
     }
 }
 
+// The position output holds the block's last output sample, bit for bit, in
+// both sweeps, whatever the block length, the shape, the travel and the mode;
+// with the output left unconnected it holds the sample the output would have
+// had, and a block of no frames leaves it.
+TEST(SweepPlugin, PositionOutputIsTheBlocksLastSample)
+{
+    struct Case
+    {
+        const char* what;
+        float shape, sync, centre, depth;
+        uint32_t block;
+    };
+    const Case cases[] = {
+        {"ramp up in tempo, blocks of 64", 0.0f, SweepHost::tempoSync, 50.0f, 100.0f, 64},
+        {"triangle within 30..70 %, blocks of 1", 2.0f, SweepHost::tempoSync, 50.0f, 40.0f, 1},
+        {"sine free at 0.5 Hz, blocks of 1000", 3.0f, SweepHost::freeRun, 70.0f, 50.0f, 1000},
+        {"ramp down free, blocks of 4096", 1.0f, SweepHost::freeRun, 50.0f, 100.0f, 4096},
+    };
+    const auto bits = [](float f) {
+        uint32_t b;
+        std::memcpy(&b, &f, sizeof b);
+        return b;
+    };
+    for (const SweepHost::Plugin plugin : {SweepHost::audioPlugin, SweepHost::cvPlugin}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(nameOf(plugin)) + ", " + c.what);
+            Instance sweep(rate, 4096, 4096, true, plugin);
+            Instance unconnected(rate, 4096, 4096, true, plugin);
+            for (Instance* i : {&sweep, &unconnected}) {
+                i->control(Port::shape) = c.shape;
+                i->control(Port::sync) = c.sync;
+                i->control(Port::centre) = c.centre;
+                i->control(Port::depth) = c.depth;
+                i->activate();
+            }
+            unconnected.connect(Port::out, nullptr);
+            ASSERT_EQ(sweep.position(), -1.0f) << "written before any block";
+            for (int b = 0; b < 40; ++b) {
+                const uint32_t n = b % 7 == 3 ? 1 : c.block; // a short block now and then
+                sweep.run(n);
+                unconnected.run(n);
+                ASSERT_EQ(bits(sweep.position()), bits(sweep.output()[n - 1]))
+                    << "block " << b << ": " << sweep.position() << ", the output's "
+                    << sweep.output()[n - 1];
+                EXPECT_EQ(unconnected.position(), sweep.position()) << "block " << b;
+            }
+            const float held = sweep.position();
+            sweep.run(0);
+            EXPECT_EQ(sweep.position(), held);
+        }
+    }
+}
+
 // At their defaults, or left unconnected as a host that knows only the ports
 // of 4.0 leaves them, Centre and Depth leave the sweep as it was before they
 // existed: each frame is bit for bit the shape at its position.

@@ -4,7 +4,8 @@
 
 # Validates Vorna sweep's Turtle files (or Vorna phaser's, which take the
 # sweep's fragments) against the installed LV2 schemas, and the MOD classes and
-# properties they use against their statement in mod-classes.ttl, and with them
+# properties they use against their statement in mod-classes.ttl (and Ardour's
+# inline display against tests/display/inline-display.ttl), and with them
 # the files of any bundle about their plugins (their presets).
 #   validate.sh manifest.ttl description.ttl [schema.ttl | FILE.ttl ...]
 # The Turtle is written to draw no message at all: the only lines allowed

@@ -7,6 +7,8 @@
 // events through a host), and drawn into a Cairo image, without a display.
 #include "ui/Pedal.hpp"
 
+#include "tests/ui-module/FontCaches.hpp"
+
 #include <cairo.h>
 #include <gtest/gtest.h>
 

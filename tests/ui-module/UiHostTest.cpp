@@ -10,6 +10,8 @@
 // gtest before Xlib, whose macros (None, Bool) would rename gtest's own names.
 #include <gtest/gtest.h>
 
+#include "tests/ui-module/FontCaches.hpp"
+
 #include "lv2/atom/atom.h"
 #include "lv2/options/options.h"
 #include "lv2/ui/ui.h"
@@ -69,7 +71,7 @@ protected:
     {
         display = XOpenDisplay(nullptr);
         if (!display)
-            GTEST_SKIP() << "no X display (run through with-display.sh)";
+            FAIL() << "no X display: run through with-display.sh, which skips without one";
         module = dlopen(VORNA_UI_MODULE, RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(module, nullptr) << dlerror();
         auto entry = reinterpret_cast<LV2UI_DescriptorFunction>(dlsym(module, "lv2ui_descriptor"));

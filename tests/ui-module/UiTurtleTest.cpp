@@ -179,14 +179,10 @@ TEST_F(UiTurtle, PortNotificationsNameThePositionOutputTheUiReads)
             LilvNode* symbol = lilv_new_string(world, e.notify);
             const LilvPort* port = lilv_plugin_get_port_by_symbol(plugin, symbol);
             lilv_node_free(symbol);
-            // Vorna sweep's position output comes with its inline display;
-            // until then the UI's notification names a port to come.
-            if (port || std::string(e.plugin) == expected[0].plugin) {
-                ASSERT_NE(port, nullptr) << e.plugin;
-                EXPECT_EQ(lilv_port_get_index(plugin, port), e.notifyIndex) << e.plugin;
-                EXPECT_TRUE(lilv_port_is_a(plugin, port, output));
-                EXPECT_TRUE(lilv_port_is_a(plugin, port, control));
-            }
+            ASSERT_NE(port, nullptr) << e.plugin;
+            EXPECT_EQ(lilv_port_get_index(plugin, port), e.notifyIndex) << e.plugin;
+            EXPECT_TRUE(lilv_port_is_a(plugin, port, output));
+            EXPECT_TRUE(lilv_port_is_a(plugin, port, control));
         }
         lilv_node_free(pluginUri);
         lilv_node_free(ui);

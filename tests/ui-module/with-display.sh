@@ -4,7 +4,8 @@
 
 # Runs a test program on an X display: the one DISPLAY names, or a private
 # Xvfb server (xvfb-run -a picks a free display number, so that tests beside
-# each other do not meet).
+# each other do not meet). The server stays as it is when its last client
+# goes (-noreset): a reset would refuse the next test case's connection.
 #   with-display.sh PROGRAM [ARGUMENT...]
 set -eu
 # shellcheck source=tests/support/skip.sh
@@ -13,4 +14,4 @@ if [ -n "${DISPLAY:-}" ] && command -v xdpyinfo >/dev/null 2>&1 && xdpyinfo >/de
     exec "$@"
 fi
 needs xvfb-run Xvfb
-exec xvfb-run -a -s "-screen 0 1600x1600x24" "$@"
+exec xvfb-run -a -s "-screen 0 1600x1600x24 -noreset" "$@"
