@@ -164,7 +164,9 @@ for ui in UIS:
               "%s: a wheel step %s writes one value %s %g: %s"
               % (name, "up" if clicks > 0 else "down", "above" if clicks > 0 else "below", default, values))
 
-    lines = host(ui, ["defaults", "drag %d %d -40" % (x, y), "idle 150", "dclick %d %d" % (x, y)])
+    # The drag's press and the double-click's are at one place: at least 600 ms
+    # apart, more than any double-click time, so that they are no pair.
+    lines = host(ui, ["defaults", "drag %d %d -40" % (x, y), "idle 300", "dclick %d %d" % (x, y)])
     got = events(lines)
     written = [float(e[2]) for e in got if e[0] == "write"]
     check(written and written[-1] == default, "%s: a double-click returns port %d to %g: %s"
