@@ -49,7 +49,12 @@ compare("fixture-scale2", picture)
 # Pointer events land where the script says, in the UI's own coordinates,
 # with Shift held on a shift-drag, the wheel as buttons 4 and 5, and each
 # press between touch true and touch false.
-lines = host(["click 30 20", "shift-drag 60 40 12", "scroll 10 70 1", "scroll 10 70 -1", "dclick 90 50"])
+# The script from a file this time, with a comment and a blank line.
+script = os.path.join(TMP, "pointer.script")
+with open(script, "w") as out:
+    out.write("# the pointer's gestures\nclick 30 20\nshift-drag 60 40 12\n\nscroll 10 70 1\nscroll 10 70 -1\n"
+              "dclick 90 50\n")
+lines = host(["-f", script])
 
 
 def press(button, x, y, shift=0, motion=()):
