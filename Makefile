@@ -65,7 +65,7 @@ endif
 TESTING ?=
 KEEP_TESTING = $(if $(TESTING),-DBUILD_TESTING=$(TESTING),$(if $(wildcard $(BUILD)/CMakeCache.txt),,-DBUILD_TESTING=OFF))
 
-.PHONY: all deps build test test-hardened demo modgui inline-display-pictures bench fuzz cross-test dist dist-bundles dist-test install install-user uninstall uninstall-user clean format
+.PHONY: all deps build test test-hardened demo modgui ui-pictures inline-display-pictures bench fuzz cross-test dist dist-bundles dist-test install install-user uninstall uninstall-user clean format
 
 all: build
 
@@ -123,6 +123,12 @@ demo:
 modgui:
 	$(call build_with,--modgui,-DBUILD_TESTING=ON)
 	@scripts/modgui $(BUILD)
+
+# The desktop UIs' committed pictures (tests/ui/pictures/), drawn again by the
+# UI tests' own host under Xvfb (scripts/ui-pictures).
+ui-pictures:
+	$(call build_with,--host-tests,-DBUILD_TESTING=ON)
+	@scripts/ui-pictures $(BUILD)
 
 # Ardour's inline display's pictures, drawn through this build's modules, into
 # tests/display/pictures/, which display.pictures_are_current compares with.

@@ -19,7 +19,7 @@ fail() {
 }
 
 # Every program of the PATH but the ones taken away.
-taken="ardour7-lua lv2file sox lv2_validate sord_validate jackd jalv appstreamcli reuse shellcheck chromium aarch64-linux-gnu-g++"
+taken="ardour7-lua lv2file sox lv2_validate sord_validate jackd jalv jalv.gtk3 Xvfb valgrind appstreamcli reuse shellcheck chromium aarch64-linux-gnu-g++"
 mkdir "$tmp/bin"
 IFS=:
 for dir in $PATH; do
@@ -47,6 +47,9 @@ ardour.factory_presets|ardour|tests/ardour/check-ardour-presets.sh $build /bin/t
 ardour.old_session_keeps_its_controls|ardour|tests/ardour/old-session.sh $build
 ardour.action_script_phases_tracks|ardour|tests/ardour/check-ardour-action.sh $src $build /bin/true
 demo.run|sox|tests/demo/run-demo.sh $src $build $tmp/demo
+ui.host_fixture|xvfb|tests/ui/run.sh $src check-fixture.py /bin/true $tmp
+ui.host_fixture_leaks|valgrind|tests/ui/run.sh $src check-leaks.py /bin/true $tmp
+ui.fixture_in_jalv_gtk3|jalv|tests/ui/run.sh $src check-jalv.sh /bin/true /bin/true $tmp
 lv2.validate|lv2-dev|tests/lv2/validate.sh $build/vorna-phaser-stereo-ext.lv2/manifest.ttl
 sweep.validate|lv2-dev|tests/sweep/validate.sh $build/vorna-sweep.lv2/manifest.ttl
 jack.jalv_matches_lv2file|jackd2|tests/jack/check-jalv.sh $src $build

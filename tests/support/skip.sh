@@ -29,6 +29,8 @@ skip() {
 package_of() {
     case $1 in
         jack*) echo jackd2 ;;
+        jalv.gtk3) echo jalv ;;
+        Xvfb) echo xvfb ;;
         ardour7-lua) echo ardour ;;
         sord_validate) echo sordi ;;
         lv2_validate) echo lv2-dev ;;
