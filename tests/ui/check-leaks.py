@@ -8,6 +8,7 @@ allocations inside the X and Cairo libraries are suppressed, each with its
 reason (tests/ui/valgrind.supp), and what the suppressions hide must be the
 same after a hundred openings as after one: nothing that grows with each UI.
     check-leaks.py SOURCE_DIR TMP_DIR HOST LV2_PATH PLUGIN_URI..."""
+import concurrent.futures
 import os
 import re
 import sys
@@ -31,14 +32,25 @@ def suppressed(report):
     return hidden
 
 
-for plugin in PLUGINS:
+def opened_under_valgrind(job):
+    """The host under valgrind, opening the plugin's UI `times` more times: its lines, exit and report."""
+    number, plugin, times = job
+    log = os.path.join(TMP, "valgrind-%d-%d.log" % (number, times))
+    lines, done = run_host(HOST, LV2_PATH, plugin, ["port 0 0.75", "idle 5", "reopen %d" % times, "port 0 0.25",
+                                                     "click 10 10", "idle 5"],
+                           wrapper=VALGRIND + ["--log-file=" + log], timeout=600)
+    return lines, done, open(log).read()
+
+
+# Each run is a process of its own, so they run side by side on the display:
+# under valgrind a hundred openings take a while.
+jobs = [(number, plugin, times) for number, plugin in enumerate(PLUGINS) for times in (1, 100)]
+with concurrent.futures.ThreadPoolExecutor(max_workers=len(jobs)) as pool:
+    results = dict(zip(jobs, pool.map(opened_under_valgrind, jobs)))
+for number, plugin in enumerate(PLUGINS):
     hidden = {}
     for times in (1, 100):
-        log = os.path.join(TMP, "valgrind-%d.log" % times)
-        lines, done = run_host(HOST, LV2_PATH, plugin, ["port 0 0.75", "idle 5", "reopen %d" % times, "port 0 0.25",
-                                                         "click 10 10", "idle 5"],
-                               wrapper=VALGRIND + ["--log-file=" + log], timeout=600)
-        report = open(log).read()
+        lines, done, report = results[(number, plugin, times)]
         check(done.returncode == 0, "%s under valgrind:\n%s" % (plugin, report[-6000:]))
         opened = sum(1 for line in lines if line.startswith("ui "))
         check(opened == times + 1, "%s was opened %d times, not %d" % (plugin, opened, times + 1))
