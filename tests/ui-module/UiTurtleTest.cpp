@@ -126,7 +126,10 @@ TEST_F(UiTurtle, TheModuleOffersExactlyTheDeclaredInterfaces)
 {
     for (const Expected& e : expected) {
         const std::string path = std::string(VORNA_BUILD_DIR) + e.bundle + "vorna-ui.so";
-        void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        // Kept loaded, with Cairo and pixman, as in a desktop host, which has
+        // them loaded itself: pixman's constructor allocates tables that its
+        // unloading drops, which LeakSanitizer would take for ours.
+        void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
         ASSERT_NE(module, nullptr) << dlerror();
         auto entry = reinterpret_cast<LV2UI_DescriptorFunction>(dlsym(module, "lv2ui_descriptor"));
         ASSERT_NE(entry, nullptr);

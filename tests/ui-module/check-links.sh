@@ -6,7 +6,8 @@
 # C++ runtimes), and each bundle holds the same module; the plugins' modules
 # link neither X11 nor Cairo, nor anything else of a GUI, so that MOD devices
 # and headless hosts carry none.
-#   check-links.sh UI_MODULE BUNDLE_COPY... -- DSP_MODULE...
+#   check-links.sh [--sanitized] UI_MODULE BUNDLE_COPY... -- DSP_MODULE...
+# --sanitized: the build's sanitizers' runtimes are linked too.
 set -eu
 # shellcheck source=tests/support/skip.sh
 . "$(dirname "$0")/../support/skip.sh"
@@ -21,6 +22,11 @@ needed() {
     readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'
 }
 
+sanitized=no
+if [ "$1" = --sanitized ]; then
+    sanitized=yes
+    shift
+fi
 ui=$1
 shift
 libs=$(needed "$ui")
@@ -28,6 +34,7 @@ echo "$ui links: $(echo "$libs" | tr '\n' ' ')"
 for lib in $libs; do
     case $lib in
         libX11.so.* | libcairo.so.* | libc.so.* | libm.so.* | libstdc++.so.* | libgcc_s.so.*) ;;
+        libasan.so.* | libubsan.so.*) [ "$sanitized" = yes ] || fail "the UI module links $lib" ;;
         *) fail "the UI module links $lib" ;;
     esac
 done
