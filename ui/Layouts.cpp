@@ -36,6 +36,18 @@ std::vector<Control> phaserControls(double colorX, double colorY, const double k
     };
 }
 
+// Where the pictures read the ext phaser's controls; Vorna phaser has them
+// at the same indices.
+void setPhaserPorts(PicturePorts& ports)
+{
+    ports.bypass = 5;
+    ports.color = 6;
+    ports.feedbackDepth = 7;
+    ports.feedbackHpfCutoff = 8;
+    ports.mix = 9;
+    ports.stereoPhase = 10;
+}
+
 // Vorna sweep's seven controls, from `first` (Shape) on.
 std::vector<Control> sweepControls(uint32_t first, double shapeX, double syncX, double listY,
                                    const double knobX[5], const double knobY[5])
@@ -101,12 +113,7 @@ Layout extPhaser()
     // its picture shows the notches' whole travel: every position from 0 to
     // 0.5, which covers the phaser's range once.
     l.views = {{Picture::ResponseTravel, 20, 96, 320, 150}};
-    l.ports.bypass = 5;
-    l.ports.color = 6;
-    l.ports.feedbackDepth = 7;
-    l.ports.feedbackHpfCutoff = 8;
-    l.ports.mix = 9;
-    l.ports.stereoPhase = 10;
+    setPhaserPorts(l.ports);
     return l;
 }
 
@@ -129,12 +136,7 @@ Layout vornaPhaser()
     l.views = {{Picture::ResponseAtPosition, 16, 72, 528, 140},
                {Picture::SweepShape, 164, 370, 232, 60}};
     l.panels = {{16, 218, 528, 112}, {16, 340, 528, 222}};
-    l.ports.bypass = 5;
-    l.ports.color = 6;
-    l.ports.feedbackDepth = 7;
-    l.ports.feedbackHpfCutoff = 8;
-    l.ports.mix = 9;
-    l.ports.stereoPhase = 10;
+    setPhaserPorts(l.ports);
     l.ports.shape = 11;
     l.ports.centre = 16;
     l.ports.depth = 17;
