@@ -27,6 +27,7 @@
 // from the block's length, and Vorna sweep's position output must be its last
 // output sample.
 
+#include "lv2/InlineDisplay.hpp"
 #include "tests/support/PhaserPorts.hpp"
 #include "tests/support/Signals.hpp"
 #include "tests/support/UridMap.hpp"
@@ -375,17 +376,11 @@ void vornaCall(Reader& in, Host& h)
 // within the sizes asked for, every byte of it readable.
 void renderDisplay(Host& h, uint32_t frames)
 {
-    struct Surface
-    {
-        unsigned char* data;
-        int width, height, stride;
-    };
-    struct Interface
-    {
-        Surface* (*render)(LV2_Handle, uint32_t, uint32_t);
-    };
-    const auto* const display = static_cast<const Interface*>(
-        h.desc->extension_data("http://harrisonconsoles.com/lv2/inlinedisplay#interface"));
+    // The plugin's own declarations: a struct of the same layout declared
+    // here would be another function type to the function sanitizer.
+    using InlineDisplay::Surface;
+    const auto* const display = static_cast<const InlineDisplay::Interface*>(
+        h.desc->extension_data(InlineDisplay::interfaceUri));
     if (display == nullptr)
         std::abort();
     const uint32_t w = frames % 301, maxH = (frames * 7u) % 211;
