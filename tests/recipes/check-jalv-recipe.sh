@@ -224,8 +224,9 @@ try_recipe() {
     done
 }
 
-# Now and then a JACK client here fails to open on a server that runs ("jack
-# server not running?", "Cannot open ... client", or jack_wait's in
+# Now and then a JACK client here fails to open or to join a server that runs
+# ("jack server not running?", "Cannot open ... client", jack_transport's
+# "cannot activate client", or jack_wait's in
 # start_server: status 4) while other
 # servers start beside it, or the listener fails in a run with xruns (status
 # 2): these come from the machine, and such a run is run again, up to three
@@ -244,7 +245,7 @@ while :; do
         attempt=$((attempt + 1))
         continue
     fi
-    if ! { [ "$status" -eq 2 ] || grep -q -e "server not running" -e "^Cannot open .* client" "$tmp/recipe.log"; } ||
+    if ! { [ "$status" -eq 2 ] || grep -q -e "server not running" -e "^Cannot open .* client" -e "cannot activate client" "$tmp/recipe.log"; } ||
         [ "$attempt" -ge 3 ]; then
         fail "the jalv recipe ($mode)"
     fi
