@@ -26,7 +26,10 @@ trap '[ -z "$xvfb" ] || { kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; };
 trap 'exit 1' INT TERM HUP
 # 24-bit colour, so that the screenshots hold what the UIs drew, and room for
 # the largest UI at scale 2 (a window off the screen cannot be read); no TCP.
-Xvfb -displayfd 5 -screen 0 2048x2048x24 -nolisten tcp 5>"$tmp/display" 2>"$tmp/xvfb.log" &
+# No reset when the last client leaves: a client that connects while the
+# server resets is refused ("Cannot open display"), as a jalv after the one
+# before it quit was.
+Xvfb -displayfd 5 -screen 0 2048x2048x24 -nolisten tcp -noreset 5>"$tmp/display" 2>"$tmp/xvfb.log" &
 xvfb=$!
 tries=0
 while ! [ -s "$tmp/display" ]; do
