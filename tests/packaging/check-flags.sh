@@ -6,7 +6,8 @@
 # environment: every word of CPPFLAGS and CXXFLAGS on every compile line, with
 # no optimisation level of the build's own after the packager's, every word of
 # LDFLAGS on the link line of each module that the install rules install (the
-# phaser's and Vorna sweep's), and the linker's hardening in each module.
+# plugins' and the UI module, whose copies in other bundles are its bytes), and
+# the linker's hardening in each module.
 #   CPPFLAGS=... CXXFLAGS=... LDFLAGS=... tests/packaging/check-flags.sh BUILD_DIR
 # The compile lines come from compile_commands.json. The link lines come from
 # the build itself, whatever its generator (Makefiles or Ninja): the modules are
@@ -59,6 +60,17 @@ for module in $modules; do
     # target's folder, Ninja from the build folder).
     link=$(awk -v m="$module" '{ for (i = 1; i < NF; i++) if ($i == "-o" && ($(i + 1) == m ||
         substr($(i + 1), length($(i + 1)) - length(m)) == "/" m)) { print; next } }' "$tmp/link.log")
+    if [ -z "$link" ]; then
+        # A copy of a module linked for another bundle (the UI module, in each
+        # bundle with a UI): that module's link line, and the same bytes.
+        for other in $modules; do
+            [ "$other" != "$module" ] && [ "${other##*/}" = "${module##*/}" ] &&
+                cmp -s "$build/$other" "$build/$module" || continue
+            link=$(awk -v m="$other" '{ for (i = 1; i < NF; i++) if ($i == "-o" && ($(i + 1) == m ||
+                substr($(i + 1), length($(i + 1)) - length(m)) == "/" m)) { print; next } }' "$tmp/link.log")
+            [ -z "$link" ] || break
+        done
+    fi
     [ "$(printf '%s\n' "$link" | grep -c .)" -eq 1 ] || fail "no single link line for $module in:
 $(cat "$tmp/link.log")"
     for word in ${LDFLAGS:-}; do
