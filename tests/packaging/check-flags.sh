@@ -64,8 +64,10 @@ for module in $modules; do
         # A copy of a module linked for another bundle (the UI module, in each
         # bundle with a UI): that module's link line, and the same bytes.
         for other in $modules; do
-            [ "$other" != "$module" ] && [ "${other##*/}" = "${module##*/}" ] &&
-                cmp -s "$build/$other" "$build/$module" || continue
+            if [ "$other" = "$module" ] || [ "${other##*/}" != "${module##*/}" ] ||
+                ! cmp -s "$build/$other" "$build/$module"; then
+                continue
+            fi
             link=$(awk -v m="$other" '{ for (i = 1; i < NF; i++) if ($i == "-o" && ($(i + 1) == m ||
                 substr($(i + 1), length($(i + 1)) - length(m)) == "/" m)) { print; next } }' "$tmp/link.log")
             [ -z "$link" ] || break
