@@ -59,8 +59,9 @@ extern "C" void* malloc(size_t size)
 namespace {
 
 constexpr uint32_t phaserPorts = 11;
-constexpr uint32_t audioPorts = 5; // inputs left, right, sweep; outputs left, right
-constexpr uint32_t sweepPorts = 9; // time, sweep (audio or CV), then controls
+constexpr uint32_t audioPorts = 5;  // inputs left, right, sweep; outputs left, right
+constexpr uint32_t sweepPorts = 10; // time, sweep (audio or CV), seven controls, position
+constexpr uint32_t sweepPosition = 9;
 // Vorna phaser: inputs left and right, time, outputs left and right, the ext
 // phaser's 6 controls and the sweep's 7, then the position output.
 constexpr uint32_t vornaPhaserPorts = 19;
@@ -209,7 +210,8 @@ int processVornaPhaser(const LilvPlugin* plugin, LilvInstance* instance, double 
 }
 
 // A second in blocks, with no time information from the host and every control
-// at its default: the sweep stays in [0, 1] and moves.
+// at its default: the sweep stays in [0, 1] and moves, and the position output
+// is each block's last sample.
 int processSweep(const LilvPlugin* plugin, LilvInstance* instance, double rate,
                  TestHost::UridMap& map)
 {
@@ -229,7 +231,11 @@ int processSweep(const LilvPlugin* plugin, LilvInstance* instance, double rate,
     for (uint32_t b = 0; b < blocks; ++b) {
         time.atom = LV2_Atom{sizeof(LV2_Atom_Sequence_Body), map.urid(LV2_ATOM__Sequence)};
         time.body = LV2_Atom_Sequence_Body{0, 0};
+        controls[sweepPosition] = -1.0f;
         lilv_instance_run(instance, frames);
+        if (controls[sweepPosition] != out[frames - 1])
+            return fail("position " + std::to_string(controls[sweepPosition]) +
+                        ", not the block's last sample " + std::to_string(out[frames - 1]));
         for (uint32_t i = 0; i < frames; ++i) {
             if (!(out[i] >= 0.0f && out[i] <= 1.0f))
                 return fail("sweep " + std::to_string(out[i]) + " in block " + std::to_string(b));
