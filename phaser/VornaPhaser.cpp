@@ -16,6 +16,7 @@
 // It draws Ardour's inline display: the response with the notches where the
 // left channel's sweep has them at the end of the block.
 
+#include "dsp/VornaPhaserDsp.hpp"
 #include "lv2/InlineDisplay.hpp"
 #include "lv2/Lv2Binding.hpp"
 #include "lv2/Lv2Ports.hpp"
@@ -67,15 +68,22 @@ constexpr uint32_t maxBufferFrames = 16384;
 // them, then the left channel's sweep position.
 using Display = InlineDisplay::Display<phaserControlCount + 1>;
 
+// The engine's default of control i; the first port is Enabled, on where the
+// engine's bypass is off. Any class, no allocation.
+float defaultOf(uint32_t i) noexcept
+{
+    const float def = VornaPhaserDsp::parameterRange(i)->def;
+    return i == 0 ? 1.0f - def : def;
+}
+
 // Those words from the controls' ports (an unconnected one, or all with null,
-// as its default). Audio class, no allocation: bits copied, no arithmetic.
+// as its default). Audio class, no allocation: bits copied.
 Display::Words wordsOf(const float* const* controls, float position) noexcept
 {
-    static constexpr float defaults[phaserControlCount] = {1.0f, 1.0f, 75.0f, 500.0f, 50.0f, 0.0f};
     Display::Words words;
     for (uint32_t i = 0; i < phaserControlCount; ++i)
         words[i] = InlineDisplay::bitsOf(
-            controls != nullptr && controls[i] != nullptr ? *controls[i] : defaults[i]);
+            controls != nullptr && controls[i] != nullptr ? *controls[i] : defaultOf(i));
     words[phaserControlCount] = InlineDisplay::bitsOf(position);
     return words;
 }
